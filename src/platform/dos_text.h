@@ -1,0 +1,101 @@
+// DOS text files: CR LF line ends, Ctrl-Z as end of file.
+//
+// Reading translates the bytes first: CR LF is one line end ('\n'), a lone LF
+// is a line end too, a lone CR is an ordinary character, and the first Ctrl-Z
+// (0x1A) ends the file. Reads are served from a large block buffer, so a line
+// read costs no system call and no allocation.
+//
+// Writing turns every '\n' into CR LF. Write errors are remembered and
+// reported at the latest by close().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kel {
+
+struct LineRead {
+  size_t length = 0;        // characters stored in the caller's buffer
+  bool reachedEnd = false;  // the file ended (or a Ctrl-Z came) before a
+                            // line end or the limit was reached
+};
+
+class DosReader {
+ public:
+  DosReader();
+  ~DosReader();
+  DosReader(const DosReader&) = delete;
+  DosReader& operator=(const DosReader&) = delete;
+
+  // Opens `path` for reading. On failure returns false and sets *err to the
+  // system's reason (strerror). A directory is refused (EISDIR).
+  bool open(const std::string& path, std::string* err);
+  // Reads from an already open descriptor (taken over: closed by close()).
+  void adopt(int fd);
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Takes characters until a line end has been taken (it is included) or
+  // `limit` characters have been taken, and stores them in buf, followed by
+  // a terminating NUL; buf must hold limit + 1 bytes. A read that starts at
+  // the end returns nothing and reachedEnd. A read error counts as the end
+  // of the file; error() tells it apart.
+  LineRead readLine(char* buf, size_t limit);
+
+  // Back to the first byte. Returns false (with *err) when the file cannot
+  // be repositioned (a pipe).
+  bool rewind(std::string* err);
+  void close();
+
+  // The system's reason for a read error, or empty.
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fill();  // translates the next raw block; false at end
+
+  int fd_ = -1;
+  bool eof_ = false;         // no more raw bytes (end, Ctrl-Z or error)
+  bool pendingCr_ = false;   // raw block ended in a CR not yet translated
+  char* raw_;
+  char* text_;               // translated characters
+  size_t textPos_ = 0, textLen_ = 0;
+  std::string error_;
+};
+
+class DosWriter {
+ public:
+  DosWriter();
+  ~DosWriter();  // closes, ignoring errors
+  DosWriter(const DosWriter&) = delete;
+  DosWriter& operator=(const DosWriter&) = delete;
+
+  // Creates `path` or empties it. On failure false with the system's reason.
+  bool create(const std::string& path, std::string* err);
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Text, with each '\n' written as CR LF.
+  void write(std::string_view text);
+  void put(char c);
+  // "%-W.Ws": text left-aligned in exactly `width` columns, cut after them.
+  void writeLeft(std::string_view text, size_t width);
+  // "%W.Ws": text right-aligned in `width` columns, cut after `width`
+  // characters when longer.
+  void writeRight(std::string_view text, size_t width);
+  void newline() { put('\n'); }
+
+  // Flushes and closes. False (with the first error's reason) when any write
+  // failed or the close failed.
+  bool close(std::string* err);
+  // True while no write has failed so far.
+  bool ok() const { return error_.empty(); }
+
+ private:
+  void flushBuffer();
+  int fd_ = -1;
+  char* buf_;
+  size_t len_ = 0;
+  std::string error_;
+};
+
+}  // namespace kel
