@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_text.h"
+#include "temp_dir_support.h"
+
+namespace kel {
+namespace {
+
+struct Piece {
+  std::string text;
+  bool reachedEnd;
+  bool operator==(const Piece&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Piece& p) {
+  return os << "{\"" << p.text << "\", " << p.reachedEnd << "}";
+}
+
+// Reads `bytes` to the end with `limit`, returning every read (the last one
+// is the one that reached the end).
+std::vector<Piece> readAll(const std::string& bytes, size_t limit) {
+  testing::TempDir dir;
+  DosReader r;
+  std::string err;
+  EXPECT_TRUE(r.open(dir.write("f", bytes), &err)) << err;
+  std::vector<Piece> pieces;
+  std::vector<char> buf(limit + 1);
+  for (int guard = 0; guard < 10000; ++guard) {
+    LineRead lr = r.readLine(buf.data(), limit);
+    pieces.push_back({std::string(buf.data(), lr.length), lr.reachedEnd});
+    if (lr.reachedEnd) break;
+  }
+  return pieces;
+}
+
+TEST(DosReader, TranslatesAndLimitsLines) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t limit;
+    std::vector<Piece> want;
+  } cases[] = {
+      {"CR LF is one line end", "ab\r\ncd\r\n", 79, {{"ab\n", false}, {"cd\n", false}, {"", true}}},
+      {"lone LF ends a line", "ab\ncd\n", 79, {{"ab\n", false}, {"cd\n", false}, {"", true}}},
+      {"lone CR is ordinary", "a\rb\r\n", 79, {{"a\rb\n", false}, {"", true}}},
+      {"CR CR LF", "a\r\r\n", 79, {{"a\r\n", false}, {"", true}}},
+      {"last line without line end reaches the end", "ab\r\ncd", 79,
+       {{"ab\n", false}, {"cd", true}}},
+      {"Ctrl-Z ends the file", "ab\r\ncd\x1a" "ef\r\n", 79, {{"ab\n", false}, {"cd", true}}},
+      {"Ctrl-Z after a line end", "ab\r\n\x1a", 79, {{"ab\n", false}, {"", true}}},
+      {"CR before Ctrl-Z stays", "a\r\x1a", 79, {{"a\r", true}}},
+      {"CR at the very end stays", "a\r", 79, {{"a\r", true}}},
+      {"empty file", "", 79, {{"", true}}},
+      {"limit splits a long line", "abcdef\r\n", 4, {{"abcd", false}, {"ef\n", false}, {"", true}}},
+      {"limit met exactly before the line end", "abcd\r\n", 4,
+       {{"abcd", false}, {"\n", false}, {"", true}}},
+      {"limit met exactly at the end of the file", "abcd", 4, {{"abcd", false}, {"", true}}},
+      {"CR LF counts as one character against the limit", "abc\r\n", 4, {{"abc\n", false}, {"", true}}},
+      {"empty lines", "\r\n\n", 79, {{"\n", false}, {"\n", false}, {"", true}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readAll(c.bytes, c.limit), c.want) << c.what;
+  }
+}
+
+TEST(DosReader, LinesAcrossBlockBoundaries) {
+  // CR LF pairs and lines that straddle the 64 KiB blocks.
+  std::string bytes;
+  std::vector<Piece> want;
+  for (int i = 0; bytes.size() < 200000; ++i) {
+    std::string line(1 + (i * 7919) % 83, static_cast<char>('A' + i % 26));
+    bytes += line + "\r\n";
+    want.push_back({line + "\n", false});
+  }
+  want.push_back({"", true});
+  EXPECT_EQ(readAll(bytes, 84), want);
+}
+
+TEST(DosReader, RewindStartsOver) {
+  testing::TempDir dir;
+  DosReader r;
+  ASSERT_TRUE(r.open(dir.write("f", "one\r\ntwo\r\n"), nullptr));
+  char buf[80];
+  r.readLine(buf, 79);
+  r.readLine(buf, 79);
+  EXPECT_TRUE(r.readLine(buf, 79).reachedEnd);
+  ASSERT_TRUE(r.rewind(nullptr));
+  EXPECT_EQ(r.readLine(buf, 79).length, 4u);
+  EXPECT_STREQ(buf, "one\n");
+}
+
+TEST(DosReader, OpenFailuresGiveTheReason) {
+  testing::TempDir dir;
+  DosReader r;
+  std::string err;
+  EXPECT_FALSE(r.open(dir.file("missing"), &err));
+  EXPECT_EQ(err, "No such file or directory");
+  EXPECT_FALSE(r.open(dir.path(), &err));
+  EXPECT_EQ(err, "Is a directory");
+}
+
+TEST(DosWriter, WritesCrLfAndFixedWidths) {
+  testing::TempDir dir;
+  DosWriter w;
+  ASSERT_TRUE(w.create(dir.file("out"), nullptr));
+  w.write("a\nb");
+  w.newline();
+  w.writeLeft("abcdef", 4);
+  w.writeLeft("ab", 4);
+  w.writeRight("ab", 4);
+  w.writeRight("abcdef", 4);
+  w.put('\n');
+  std::string err;
+  ASSERT_TRUE(w.close(&err)) << err;
+  EXPECT_EQ(dir.read("out"), "a\r\nb\r\nabcdab    ababcd\r\n");
+}
+
+TEST(DosWriter, LargeOutputIsComplete) {
+  testing::TempDir dir;
+  DosWriter w;
+  ASSERT_TRUE(w.create(dir.file("out"), nullptr));
+  std::string line(79, 'x');
+  for (int i = 0; i < 5000; ++i) {
+    w.writeLeft(line, 79);
+    w.newline();
+  }
+  ASSERT_TRUE(w.close(nullptr));
+  EXPECT_EQ(dir.read("out").size(), 5000u * 81);
+}
+
+TEST(DosWriter, ReportsAFullDevice) {
+  DosWriter w;
+  ASSERT_TRUE(w.create("/dev/full", nullptr));
+  w.write(std::string(100, 'x'));
+  std::string err;
+  EXPECT_FALSE(w.close(&err));
+  EXPECT_EQ(err, "No space left on device");
+}
+
+TEST(DosWriter, CreateFailureGivesTheReason) {
+  testing::TempDir dir;
+  DosWriter w;
+  std::string err;
+  EXPECT_FALSE(w.create(dir.file("no/such/dir"), &err));
+  EXPECT_EQ(err, "No such file or directory");
+}
+
+}  // namespace
+}  // namespace kel
