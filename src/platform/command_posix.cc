@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "platform/command.h"
 #include "platform/file_ops.h"
+#include "platform/signals.h"
 
 extern char** environ;
 
@@ -45,10 +47,17 @@ CommandResult ShellInterpreter::run(const std::string& command) {
   }
   result.started = true;
   int status = 0;
+  bool forwarded = false;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       result.error = systemReason(errno);
       return result;
+    }
+    // A termination signal sent to us alone is passed on, and the child is
+    // still waited for, so that no program is left running behind us.
+    if (int sig = pendingTermination(); sig != 0 && !forwarded) {
+      kill(pid, sig);
+      forwarded = true;
     }
   }
   if (WIFEXITED(status)) {

@@ -7,6 +7,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
+#include "platform/signals.h"
 
 namespace kel {
 
@@ -86,7 +87,7 @@ bool DosReader::fill() {
     ssize_t n;
     do {
       n = ::read(fd_, raw_, kBlock);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && errno == EINTR && pendingTermination() == 0);
     if (n < 0) {
       error_ = systemReason(errno);
       eof_ = true;
@@ -175,7 +176,7 @@ void DosWriter::flushBuffer() {
   while (done < len_ && error_.empty()) {
     ssize_t n = ::write(fd_, buf_ + done, len_ - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && pendingTermination() == 0) continue;
       error_ = systemReason(errno);
     } else {
       done += n;
