@@ -64,6 +64,11 @@ class Screen {
   // As printAt, relative to the selected window and cut at its right edge;
   // nothing for a row outside the window.
   void printInWindow(int row, int col, uint8_t attr, std::string_view text);
+  // The same after expanding `format` as printf does (%s, %ld, ...).
+  void printfAt(int row, int col, uint8_t attr, const char* format, ...)
+      __attribute__((format(printf, 5, 6)));
+  void printfInWindow(int row, int col, uint8_t attr, const char* format, ...)
+      __attribute__((format(printf, 5, 6)));
   void setCursorPosition(int row, int col);
   // A hide flag other than 0 sets bit 0x10 of the start line; 0 keeps only
   // the low four bits of the start line.
@@ -80,6 +85,7 @@ class Screen {
     uint16_t style;
     ColourSet colours;
     std::vector<Cell> saved;  // contents saved when it was left
+    bool shown = false;       // selected at least once (window 0 from start)
   };
   const Window& window(int id) const { return windows_[id]; }
 
@@ -93,6 +99,7 @@ class Screen {
 
  private:
   void track(int row, int lastCol);
+  void writeRow(int row, int col, int lastAllowed, uint8_t attr, std::string_view text);
   std::vector<Window> windows_;
   int selected_ = 0;
   uint16_t option_ = 0;
