@@ -89,6 +89,8 @@ class DosWriter {
   bool close(std::string* err);
   // True while no write has failed so far.
   bool ok() const { return error_.empty(); }
+  // The system's reason for the first failed write, or empty.
+  const std::string& error() const { return error_; }
 
  private:
   void flushBuffer();

@@ -1,0 +1,223 @@
+#include "documents/directory_text_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/text_helpers.h"
+
+namespace kel {
+
+namespace {
+
+// Box-drawing characters of code page 437.
+constexpr char kTopLeft = '\xC9', kTopRight = '\xBB';
+constexpr char kBottomLeft = '\xC8', kBottomRight = '\xBC';
+constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
+constexpr char kTeeRight = '\xCC', kTeeLeft = '\xB9';
+constexpr char kTeeDown = '\xCB', kTeeUp = '\xCA';
+
+constexpr int kTemplates = 17;
+constexpr size_t kLineWidth = 79;  // every box and file line
+constexpr size_t kAdRowWidth = 80;
+constexpr size_t kAdLimit = 81;
+constexpr size_t kNewFilLimit = 84;
+constexpr int kFilesColumn = 19;
+constexpr int kBytesColumn = 60;
+constexpr int kDescriptionColumn = 12;
+constexpr int kCentreWidth = 74;  // between the header box's borders
+
+class Line {
+ public:
+  explicit Line(char* out) : out_(out) {}
+  Line& add(char c, int count = 1) {
+    while (count-- > 0) out_[n_++] = c;
+    out_[n_] = '\0';
+    return *this;
+  }
+  Line& add(const char* text) {
+    while (*text) out_[n_++] = *text++;
+    out_[n_] = '\0';
+    return *this;
+  }
+
+ private:
+  char* out_;
+  int n_ = 0;
+};
+
+struct Templates {
+  char line[kTemplates][kLineCapacity];
+
+  Templates() {
+    auto rule = [](char* out, char left, char right) {
+      Line(out).add(left).add(kHorizontal, 74).add(right);
+    };
+    auto blank = [](char* out) { Line(out).add(kVertical).add(' ', 74).add(kVertical); };
+    // Header box.
+    rule(line[0], kTopLeft, kTopRight);
+    blank(line[1]);
+    Line(line[2]).add(kVertical).add(' ', 27).add("Master List of Files").add(' ', 27).add(kVertical);
+    blank(line[3]);
+    rule(line[4], kBottomLeft, kBottomRight);
+    // Category box.
+    rule(line[5], kTopLeft, kTopRight);
+    Line(line[6]).add(kVertical).add(" Category").add(' ', 65).add(kVertical);
+    Line(line[7]).add(kTeeRight).add(kHorizontal, 39).add(kTeeDown).add(kHorizontal, 34).add(kTeeLeft);
+    Line(line[8])
+        .add(kVertical).add(" Number of Files").add(' ', 23)
+        .add(kVertical).add(" Number of Bytes").add(' ', 18).add(kVertical);
+    Line(line[9])
+        .add(kTeeRight).add(kHorizontal, 12).add(kTeeDown).add(kHorizontal, 8).add(kTeeDown)
+        .add(kHorizontal, 8).add(kTeeDown).add(kHorizontal, 8).add(kTeeUp).add(kHorizontal, 34)
+        .add(kTeeLeft);
+    Line(line[10])
+        .add(kVertical).add(" Filename   ").add(kVertical).add(" Size   ").add(kVertical)
+        .add(" Date   ").add(kVertical).add(" Description").add(' ', 31).add(kVertical);
+    Line(line[11])
+        .add(kBottomLeft).add(kHorizontal, 12).add(kTeeUp).add(kHorizontal, 8).add(kTeeUp)
+        .add(kHorizontal, 8).add(kTeeUp).add(kHorizontal, 43).add(kBottomRight);
+    // Totals box.
+    rule(line[12], kTopLeft, kTopRight);
+    Line(line[13]).add(kVertical).add(" Category  Total Files in BBS").add(' ', 45).add(kVertical);
+    std::memcpy(line[14], line[7], kLineCapacity);
+    std::memcpy(line[15], line[8], kLineCapacity);
+    Line(line[16]).add(kBottomLeft).add(kHorizontal, 39).add(kTeeUp).add(kHorizontal, 34).add(kBottomRight);
+  }
+};
+
+const Templates& templates() {
+  static const Templates t;
+  return t;
+}
+
+// A terminated copy of at most one line's worth of `text`: nothing beyond
+// column 80 can reach a holder anyway.
+struct Terminated {
+  explicit Terminated(std::string_view text) {
+    length = static_cast<int>(std::min(text.size(), sizeof buf - 1));
+    std::memcpy(buf, text.data(), static_cast<size_t>(length));
+    buf[length] = '\0';
+  }
+  char buf[kLineCapacity];
+  int length;
+};
+
+// Places `text` centred between the header box's borders; a text wider than
+// the box is left out.
+void placeCentred(std::string_view text, char* holder) {
+  if (text.size() > static_cast<size_t>(kCentreWidth)) return;
+  Terminated t(text);
+  overlayAt(t.buf, holder, (kCentreWidth - t.length) / 2, t.length, kLineCapacity);
+}
+
+}  // namespace
+
+DirectoryTextFile::DirectoryTextFile(DosWriter& out) : out_(out) {
+  for (int h = 0; h < kHolders; ++h) restore(static_cast<Holder>(h));
+}
+
+void DirectoryTextFile::restore(Holder h) {
+  std::memcpy(holders_[h], templates().line[h], kLineCapacity);
+}
+
+void DirectoryTextFile::writeHolder(Holder h) {
+  out_.writeLeft(std::string_view(holders_[h]), kLineWidth);
+  out_.newline();
+}
+
+void DirectoryTextFile::writeCountLine(Holder h, const CountText& files, const CountText& bytes) {
+  char* holder = holders_[h];
+  overlayAt(files.c_str(), holder, kFilesColumn, static_cast<int>(files.size()), kLineCapacity);
+  overlayAt(bytes.c_str(), holder, kBytesColumn, static_cast<int>(bytes.size()), kLineCapacity);
+  if (kBytesColumn + bytes.size() <= kLineWidth) {
+    writeHolder(h);
+    return;
+  }
+  // A count text is never cut: the line grows to hold the whole byte count.
+  out_.writeLeft(std::string_view(holder), kBytesColumn);
+  out_.write(bytes.view());
+  out_.newline();
+}
+
+bool DirectoryTextFile::writeStatus(std::string* err) const {
+  if (out_.ok()) return true;
+  if (err) *err = out_.error();
+  return false;
+}
+
+bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_view updateStamp,
+                                        std::string* err) {
+  for (int h = 0; h < kHolders; ++h) restore(static_cast<Holder>(h));
+  placeCentred(bbsName, holders_[H2]);
+  placeCentred(updateStamp, holders_[H4]);
+  for (Holder h : {H1, H2, H3, H4, H5}) writeHolder(h);
+  out_.newline();
+  return writeStatus(err);
+}
+
+bool DirectoryTextFile::copyBbsAd(const std::string& path, std::string* err) {
+  if (!reader_.open(path, err)) return false;
+  char piece[kAdLimit + 1];
+  for (;;) {
+    LineRead r = reader_.readLine(piece, kAdLimit);
+    if (r.reachedEnd) break;
+    // The piece's last character, normally its line end, becomes a blank,
+    // so the rows follow one another without line ends.
+    size_t length = strnlen(piece, r.length);
+    if (length > 0) piece[length - 1] = ' ';
+    out_.writeLeft(std::string_view(piece, length), kAdRowWidth);
+  }
+  reader_.close();
+  if (!reader_.error().empty()) {
+    if (err) *err = reader_.error();
+    return false;
+  }
+  return true;
+}
+
+bool DirectoryTextFile::writeCategorySection(std::string_view description, const Tally& tally,
+                                             const std::string& newFilPath, std::string* err) {
+  const CountText files(tally.files);
+  const CountText bytes(tally.bytes);
+  Terminated d(description);
+  overlayAt(d.buf, holders_[C2], kDescriptionColumn, d.length, kLineCapacity);
+
+  out_.newline();
+  for (Holder h : {C1, C2, C3}) writeHolder(h);
+  writeCountLine(C4, files, bytes);
+  for (Holder h : {C5, C6, C7}) writeHolder(h);
+  // Back to the templates, so that no value of this category shows in the
+  // next one's box, however long it was.
+  restore(C2);
+  restore(C4);
+
+  if (!reader_.open(newFilPath, err)) return false;
+  char line[kNewFilLimit + 1];
+  for (;;) {
+    LineRead r = reader_.readLine(line, kNewFilLimit);
+    if (r.reachedEnd) break;
+    // Less the last four characters: three trailing columns and the line
+    // end. A shorter piece leaves nothing.
+    size_t length = strnlen(line, r.length);
+    out_.writeLeft(std::string_view(line, length >= 4 ? length - 4 : 0), kLineWidth);
+    out_.newline();
+  }
+  reader_.close();
+  if (!reader_.error().empty()) {
+    if (err) *err = reader_.error();
+    return false;
+  }
+  return writeStatus(err);
+}
+
+bool DirectoryTextFile::writeListTotals(const Tally& bbsTally, std::string* err) {
+  const CountText files(bbsTally.files);
+  const CountText bytes(bbsTally.bytes);
+  out_.newline();
+  for (Holder h : {T1, T2, T3}) writeHolder(h);
+  writeCountLine(T4, files, bytes);
+  writeHolder(T5);
+  return writeStatus(err);
+}
+
+}  // namespace kel

@@ -1,0 +1,60 @@
+// The Directory Text File, the board's "Master List of Files": a header box
+// with the BBS name and the update stamp, the optional BBS ad, one boxed
+// category heading with its sorted file lines per category, and a totals
+// box. Code page 437, CR LF line ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "listing/count_format.h"
+#include "platform/dos_text.h"
+
+namespace kel {
+
+// A document line: 80 characters and a terminator.
+inline constexpr int kLineCapacity = 81;
+
+class DirectoryTextFile {
+ public:
+  // The lines go to `out`, which the caller has opened and closes.
+  explicit DirectoryTextFile(DosWriter& out);
+
+  // Sets up the box holders, centres the BBS name's working copy (with its
+  // trailing blank) and the update stamp in the header box, writes the box
+  // and an empty line.
+  bool writeListHeader(std::string_view bbsName, std::string_view updateStamp,
+                       std::string* err);
+
+  // Copies the ad at `path` as rows of exactly 80 characters without line
+  // ends. Whether the board uses an ad at all is the caller's test. False
+  // with the reason when the ad cannot be opened or read; the document is
+  // then still sound, so the run may just warn. A failed write of the
+  // document itself is kept in the writer (DosWriter::ok / error).
+  bool copyBbsAd(const std::string& path, std::string* err);
+
+  // An empty line, the category box with `description` and the tally's
+  // counts, then every line of the sorted work file at `newFilPath` less its
+  // last four characters. False with the reason when the work file cannot be
+  // read or the document cannot be written.
+  bool writeCategorySection(std::string_view description, const Tally& tally,
+                            const std::string& newFilPath, std::string* err);
+
+  // An empty line and the totals box with the BBS tally's counts.
+  bool writeListTotals(const Tally& bbsTally, std::string* err);
+
+ private:
+  enum Holder { H1, H2, H3, H4, H5, C1, C2, C3, C4, C5, C6, C7, T1, T2, T3, T4, T5, kHolders };
+
+  void restore(Holder h);
+  void writeHolder(Holder h);
+  // C4 or T4 with its two counts; the byte count may run past the box.
+  void writeCountLine(Holder h, const CountText& files, const CountText& bytes);
+  bool writeStatus(std::string* err) const;
+
+  DosWriter& out_;
+  DosReader reader_;  // the ad and the sorted work file, one at a time
+  char holders_[kHolders][kLineCapacity];
+};
+
+}  // namespace kel

@@ -1,0 +1,28 @@
+#include "documents/update_stamp.h"
+
+#include <cstdio>
+
+namespace kel {
+
+namespace {
+
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
+std::string makeUpdateStamp(Clock& clock) {
+  const LocalDate date = clock.today();
+  const LocalTime time = clock.timeOfDay();
+
+  const int hour = time.hour > 12 ? time.hour - 12 : time.hour;
+  const char* mark = time.hour < 12 ? "AM" : "PM";
+
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "Last Updated %s %d, %d at %02d:%02d %s",
+                        kMonthNames[date.month - 1], date.day, date.year, hour,
+                        time.minute, mark);
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+}  // namespace kel

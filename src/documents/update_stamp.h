@@ -1,0 +1,15 @@
+// The update stamp both documents carry: "Last Updated Dec 21, 1992 at
+// 09:05 PM". Made once per run, at its start.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+
+namespace kel {
+
+// Reads the date first, then the time. The hour is written on the
+// twelve-hour clock, with 00 for the first hour after midnight.
+std::string makeUpdateStamp(Clock& clock);
+
+}  // namespace kel
