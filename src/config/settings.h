@@ -1,0 +1,101 @@
+// The board's settings: the lines of kel_lst.cfg and the values made from them.
+//
+// kel_lst.cfg holds one setting per line, in a fixed order, with no keys.
+// Each place keeps its line as read ("stored text"): the characters followed
+// by one '\n', whatever line end the file had; a line the file does not have
+// leaves its place empty.
+//
+// Contract for the rest of the program:
+//  - Texts that are written into documents and commands use the working
+//    copies: the value followed by exactly one blank (the blank stands where
+//    the line end was). An empty stored text gives an empty working copy.
+//  - Files are opened, created and deleted by fileName(), the working copy
+//    without its trailing blanks; blanks at the end are never part of a name.
+//  - Settings is filled once by loadSettings and not changed afterwards; the
+//    install dialog alone puts its answers into the places before that.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kel {
+
+class DosReader;
+
+class Settings {
+ public:
+  // The places, in line order of kel_lst.cfg. The tenth place takes a tenth
+  // line and is used by nothing.
+  enum Line : int {
+    kBbsName = 0,
+    kCategoryFilePath,
+    kKelFilePath,
+    kDirectoryTextFilePath,
+    kCompressedFilePath,
+    kCompressionType,
+    kDeleteTextFile,
+    kBulletinPath,
+    kBbsAdPath,
+    kSpare,
+  };
+  static constexpr int kSettingCount = 9;
+  static constexpr int kPlaceCount = 10;
+
+  // The line of place `line` as read, with its '\n' (empty when missing).
+  const std::string& storedText(Line line) const { return stored_[line]; }
+
+  // Working copies: the value followed by one blank, or empty.
+  const std::string& bbsName() const { return copies_[kBbsName]; }
+  const std::string& categoryFilePath() const { return copies_[kCategoryFilePath]; }
+  const std::string& kelFilePath() const { return copies_[kKelFilePath]; }
+  const std::string& directoryTextFilePath() const { return copies_[kDirectoryTextFilePath]; }
+  const std::string& compressedFilePath() const { return copies_[kCompressedFilePath]; }
+  const std::string& bulletinPath() const { return copies_[kBulletinPath]; }
+  // Empty unless bbsAdUsed().
+  const std::string& bbsAdPath() const { return copies_[kBbsAdPath]; }
+  // The working copy of any place; for kCompressionType the compression
+  // letter, for kDeleteTextFile and kSpare nothing.
+  const std::string& workingCopy(Line line) const { return copies_[line]; }
+
+  // The name of the file a path setting names: its working copy without
+  // trailing blanks.
+  std::string fileName(Line line) const;
+
+  // The first character of the compression line alone ("\n" when the answer
+  // was empty; empty when the line is missing). Only "z", "a", "l" and "p"
+  // select an archiver.
+  const std::string& compressionLetter() const { return copies_[kCompressionType]; }
+
+  // The first character of the delete line, or '\0' when the line is missing.
+  char deleteAnswer() const { return deleteAnswer_; }
+  // Only a lower-case 'y' asks for the deletion; 'Y' does not.
+  bool deleteRequested() const { return deleteAnswer_ == 'y'; }
+
+  // True when anything stands before the line end of the BBS ad line.
+  bool bbsAdUsed() const { return stored_[kBbsAdPath].size() > 1; }
+
+  // For the install dialog: an answer as typed, without line end. Loading
+  // replaces it with the line as read.
+  void setAnswer(Line line, std::string_view answer);
+
+ private:
+  friend bool loadSettings(DosReader& in, Settings& out, std::string* err);
+  void makeDerivedValues();
+
+  std::array<std::string, kPlaceCount> stored_;
+  std::array<std::string, kPlaceCount> copies_;
+  char deleteAnswer_ = '\0';
+};
+
+// A working copy without its trailing blanks.
+std::string fileNameOf(std::string_view workingCopy);
+
+// Reads kel_lst.cfg from `in` (already open) into `out`, closes `in` and
+// makes the derived values. Every line is taken whole, whatever its length;
+// lines after the tenth are not read. A last line without line end counts as
+// a line. Returns false (with the system's reason in *err) only when a read
+// failed; `out` then holds what was read before the failure.
+bool loadSettings(DosReader& in, Settings& out, std::string* err = nullptr);
+
+}  // namespace kel

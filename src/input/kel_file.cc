@@ -1,0 +1,159 @@
+#include "input/kel_file.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "screen/text_helpers.h"
+
+namespace kel {
+
+namespace {
+
+// Same path when either file does not exist yet (a work file is made only
+// once its pass needs it).
+bool samePathText(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  auto na = std::filesystem::absolute(a, ec).lexically_normal();
+  if (ec) return false;
+  auto nb = std::filesystem::absolute(b, ec).lexically_normal();
+  return !ec && na == nb;
+}
+
+}  // namespace
+
+int32_t FileRecord::size() const {
+  size_t end = length_ < 21 ? length_ : 21;
+  size_t i = 13;
+  while (i < end && (text_[i] == ' ' || text_[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < end && (text_[i] == '+' || text_[i] == '-')) negative = text_[i++] == '-';
+  uint32_t value = 0;
+  for (; i < end && text_[i] >= '0' && text_[i] <= '9'; ++i)
+    value = value * 10u + static_cast<uint32_t>(text_[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+KelReader::KelReader(std::vector<std::string>& warnings) : warnings_(warnings) {}
+
+bool KelReader::open(const std::string& path, std::string* err) {
+  close();
+  if (!kel_.open(path, err)) return false;
+  kelPath_ = path;
+  kelId_ = fileIdentity(path);
+  passEnded_ = true;
+  return true;
+}
+
+void KelReader::close() {
+  continuation_.close();
+  kel_.close();
+  current_ = &kel_;
+  passEnded_ = true;
+}
+
+void KelReader::setWorkFiles(std::vector<std::string> paths) { workFiles_ = std::move(paths); }
+
+bool KelReader::startRecordPass(std::string* err) {
+  continuation_.close();
+  current_ = &kel_;
+  currentName_ = kelPath_;
+  continuationName_.clear();
+  firstLine_ = true;
+  recordNumber_ = 0;
+  error_.clear();
+  visited_.clear();
+  if (kelId_) visited_.push_back(*kelId_);
+  passEnded_ = !kel_.rewind(err);
+  return !passEnded_;
+}
+
+bool KelReader::nextRecord(FileRecord& record) {
+  while (!passEnded_) {
+    LineRead r = current_->readLine(line_, kKelLineLimit);
+    if (!r.reachedEnd) {
+      if (firstLine_) {
+        findContinuationMarker();
+        firstLine_ = false;
+      }
+      recordNumber_ = static_cast<int32_t>(static_cast<uint32_t>(recordNumber_) + 1u);
+      record = FileRecord(line_, r.length);
+      return true;
+    }
+    // The current file has ended.
+    if (!current_->error().empty()) {
+      if (current_ == &kel_) {
+        error_ = current_->error();
+      } else {
+        warnOnce("cannot read continuation file \"" + currentName_ + "\": " + current_->error() +
+                 "; the chain ends there");
+      }
+      continuation_.close();
+      passEnded_ = true;
+      break;
+    }
+    continuation_.close();
+    // A file without a first line names no next file.
+    if (firstLine_ || continuationName_.empty() || !openContinuation()) {
+      passEnded_ = true;
+      break;
+    }
+  }
+  return false;
+}
+
+void KelReader::findContinuationMarker() {
+  continuationName_.clear();
+  int open = findText("(", line_);
+  if (open <= 0) return;
+  int close = findText(")", line_ + open + 1);
+  if (close <= 0) return;  // no ")" after the "(", or an empty name
+  continuationName_.assign(line_ + open + 1, static_cast<size_t>(close));
+}
+
+bool KelReader::openContinuation() {
+  const std::string& name = continuationName_;
+  std::optional<FileId> id = fileIdentity(name);
+  for (const std::string& work : workFiles_) {
+    std::optional<FileId> workId = fileIdentity(work);
+    bool same = (id && workId) ? *id == *workId : samePathText(name, work);
+    if (same) {
+      warnOnce("continuation file \"" + name + "\" is the work file " + work +
+               "; the chain ends there");
+      return false;
+    }
+  }
+  if (id) {
+    for (const FileId& seen : visited_) {
+      if (seen == *id) {
+        if (!cycleWarned_) {
+          cycleWarned_ = true;
+          warnings_.push_back("continuation file \"" + name +
+                              "\" was already read in this pass; the chain ends there");
+        }
+        return false;
+      }
+    }
+  }
+  std::string reason;
+  if (!continuation_.open(name, &reason)) {
+    warnOnce("cannot open continuation file \"" + name + "\": " + reason + "; the chain ends there");
+    return false;
+  }
+  if (id) visited_.push_back(*id);
+  current_ = &continuation_;
+  currentName_ = name;
+  firstLine_ = true;
+  continuationName_.clear();
+  return true;
+}
+
+void KelReader::warnOnce(std::string message) {
+  for (const std::string& w : warned_)
+    if (w == message) return;
+  warned_.push_back(message);
+  warnings_.push_back(std::move(message));
+}
+
+}  // namespace kel
