@@ -42,6 +42,11 @@ class StatusScreen {
   void afterExternalProgram();
 
  private:
+  // After a status update: the Display decides whether it is time to draw.
+  void update() {
+    if (display_) display_->refresh(screen_, false);
+  }
+
   screen::Screen& screen_;
   screen::Display* display_;
   int installWindow_ = -1;

@@ -1,0 +1,283 @@
+#include "console/status_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kel {
+namespace {
+
+using screen::Cell;
+using screen::kCols;
+using screen::kRows;
+
+constexpr char kCredit[] = "Linux edition - free for every sysop to use and share";
+
+// The screen a test expects, built up the way the status screen's table
+// describes it, and compared with the model cell by cell.
+struct Expected {
+  Cell cells[kRows][kCols];
+  Expected() { blank(0, 24); }
+  void blank(int top, int bottom) {
+    for (int r = top; r <= bottom; ++r)
+      for (Cell& c : cells[r]) c = Cell{' ', 0x1F};
+  }
+  void text(int row, int col, uint8_t attr, std::string_view s) {
+    for (size_t i = 0; i < s.size() && col + i < kCols; ++i)
+      cells[row][col + i] = Cell{static_cast<uint8_t>(s[i]), attr};
+  }
+  void titleScreen() {
+    blank(0, 24);
+    text(1, 29, 0x1E, "KEL Master List Utility");
+    text(2, 34, 0x1E, "Version 2.00");
+    text(24, 14, 0x13, kCredit);
+  }
+};
+
+::testing::AssertionResult sameCells(const screen::Screen& s, const Expected& e) {
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c)
+      if (!(s.cell(r, c) == e.cells[r][c]))
+        return ::testing::AssertionFailure()
+               << "row " << r << " col " << c << ": have '" << char(s.cell(r, c).ch) << "' 0x"
+               << std::hex << int(s.cell(r, c).attr) << ", want '" << char(e.cells[r][c].ch)
+               << "' 0x" << int(e.cells[r][c].attr);
+  return ::testing::AssertionSuccess();
+}
+
+// Records what the status screen asks of its Display.
+struct FakeDisplay : screen::Display {
+  std::vector<std::string> calls;
+  void refresh(const screen::Screen&, bool force) override {
+    calls.push_back(force ? "draw" : "update");
+  }
+  void beforeExternalProgram(const screen::Screen&) override { calls.push_back("before"); }
+  void afterExternalProgram() override { calls.push_back("after"); }
+  void restore() override { calls.push_back("restore"); }
+};
+
+TEST(StatusScreenOpen, TitleScreenWindowsAndCursor) {
+  screen::Screen s;
+  StatusScreen status(s, nullptr);
+  int id = status.open();
+  Expected e;
+  e.titleScreen();
+  EXPECT_TRUE(sameCells(s, e));
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(status.installWindow(), id);
+  const auto& w = s.window(id);
+  EXPECT_EQ(w.top, 7);
+  EXPECT_EQ(w.left, 11);
+  EXPECT_EQ(w.bottom, 20);
+  EXPECT_EQ(w.right, 68);
+  EXPECT_EQ(w.style, 0);  // created before the option word was set
+  EXPECT_EQ(w.colours.normal, 0x4E);
+  EXPECT_EQ(w.colours.reverse, 0x74);
+  EXPECT_EQ(w.colours.bright, 0x4F);
+  EXPECT_EQ(w.colours.border, 0x4E);
+  EXPECT_EQ(s.selectedWindow(), 0);
+  EXPECT_EQ(s.colours().normal, 0x1F);
+  EXPECT_EQ(s.colours().reverse, 0x13);
+  EXPECT_EQ(s.colours().bright, 0x1E);
+  EXPECT_EQ(s.colours().border, 0x1F);
+  EXPECT_EQ(s.setOptionWord(17), 17);
+  EXPECT_FALSE(s.cursor().hidden());
+  EXPECT_EQ(s.cursor().row, 24);
+  EXPECT_EQ(s.cursor().col, 14 + int(sizeof kCredit) - 1 + 1);
+}
+
+// Two categories through every operation; after each step the whole screen
+// is compared with the rows of the layout table.
+TEST(StatusScreenRun, EveryOperationWritesItsCells) {
+  screen::Screen s;
+  StatusScreen st(s, nullptr);
+  st.open();
+  Expected e;
+  e.titleScreen();
+  struct Step {
+    const char* what;
+    std::function<void()> op;
+    std::function<void()> expect;
+  };
+  const std::string longDescription(70, 'D');  // reaches column 84
+  std::vector<Step> steps = {
+      {"beginRun", [&] { st.beginRun(); },
+       [&] { e.text(4, 5, 0x1F, "Reading Directory File"); }},
+      {"beginCategory", [&] { st.beginCategory("C:\\FILES\\GAMES", "Games and fun"); },
+       [&] { e.text(6, 5, 0x1F, "C:\\FILES\\GAMES - Games and fun"); }},
+      {"showRecord 1", [&] { st.showRecord(1); },
+       [&] { e.text(5, 5, 0x1F, "Reading record 1"); }},
+      {"showCategoryCounts", [&] { st.showCategoryCounts("0", "0"); },
+       [&] { e.text(7, 5, 0x1F, "Category files [0]  Category size [0]"); }},
+      {"showRecord 2147483647", [&] { st.showRecord(2147483647); },
+       [&] { e.text(5, 5, 0x1F, "Reading record 2147483647"); }},
+      {"showCategoryCounts grows", [&] { st.showCategoryCounts("1,024", "12,345,678,901"); },
+       [&] { e.text(7, 5, 0x1F, "Category files [1,024]  Category size [12,345,678,901]"); }},
+      {"showSorting", [&] { st.showSorting("Games and fun"); },
+       [&] { e.text(13, 5, 0x1F, "Sorting - Games and fun"); }},
+      {"placeCursor", [&] { st.placeCursor(19, 0); }, [] {}},
+      {"clearRows 19-23",
+       [&] {
+         s.printAt(19, 0, 0x07, "sorter output");  // stands for the sorter
+         s.printAt(23, 0, 0x07, "more output");
+         st.clearRows(19, 23);
+       },
+       [] {}},
+      {"endSorting", [&] { st.endSorting(); }, [&] { e.blank(13, 13); }},
+      {"showTotals", [&] { st.showTotals("1,024", "1,000"); },
+       [&] { e.text(15, 5, 0x1F, "Directory files [1,024]  Directory size [1,000]"); }},
+      {"endCategory", [&] { st.endCategory(); },
+       [&] { e.text(5, 0, 0x1F, std::string(38, ' ')); }},
+      {"second beginCategory", [&] { st.beginCategory("D:\\X", "Text"); },
+       [&] {
+         e.text(6, 5, 0x1F, std::string(44, ' '));
+         e.text(6, 5, 0x1F, "D:\\X - Text");
+         e.blank(7, 7);
+       }},
+      {"showRecord negative", [&] { st.showRecord(-2147483647 - 1); },
+       [&] { e.text(5, 5, 0x1F, "Reading record -2147483648"); }},
+      {"long sorting line is cut at 79", [&] { st.showSorting(longDescription); },
+       [&] { e.text(13, 5, 0x1F, "Sorting - " + longDescription); }},
+  };
+  for (const Step& step : steps) {
+    step.op();
+    step.expect();
+    ASSERT_TRUE(sameCells(s, e)) << "after " << step.what;
+    EXPECT_TRUE(s.cursor().hidden()) << step.what;
+  }
+  // The sorting line reached column 79 and nothing wrapped onto row 14.
+  EXPECT_EQ(s.cell(13, 79).ch, 'D');
+  // The cursor tracked the last text that ended inside its row, the record
+  // number: the sorting line cut at column 79 did not move it.
+  EXPECT_EQ(s.cursor().row, 5);
+  EXPECT_EQ(s.cursor().col, 5 + 26 + 1);
+}
+
+TEST(StatusScreenRun, PlainSorterRunsTwoRightOfTheSortingLine) {
+  screen::Screen s;
+  StatusScreen st(s, nullptr);
+  st.open();
+  st.beginRun();
+  st.beginCategory("A", "Utilities");
+  st.showSorting("Utilities");
+  EXPECT_EQ(s.cursor().row, 13);
+  EXPECT_EQ(s.cursor().col, 5 + 19 + 1);
+}
+
+TEST(StatusScreenRun, RowSixTailPastColumn48Stays) {
+  struct Case {
+    std::string first, second, want;  // want: columns 5-79 of row 6
+  };
+  std::string pad75(75, ' ');
+  auto row6 = [&](std::string s) { return s + pad75.substr(s.size()); };
+  for (const Case& k : {
+           // 44 characters: wholly replaced.
+           Case{"AB", std::string(39, 'x'), row6("C - y")},
+           // 50 characters: columns 49-54 keep the old tail.
+           Case{"AB", std::string(45, 'x'), row6("C - y" + std::string(39, ' ') + "xxxxxx")},
+       }) {
+    screen::Screen s;
+    StatusScreen st(s, nullptr);
+    st.open();
+    st.beginCategory(k.first, k.second);
+    st.beginCategory("C", "y");
+    std::string have;
+    for (int c = 5; c < kCols; ++c) have += char(s.cell(6, c).ch);
+    EXPECT_EQ(have, k.want) << k.second.size();
+  }
+}
+
+TEST(StatusScreenRun, PassWithoutRecordsLeavesRowsFiveAndSevenBlank) {
+  screen::Screen s;
+  StatusScreen st(s, nullptr);
+  st.open();
+  st.beginRun();
+  st.beginCategory("A", "One");
+  st.showRecord(7);
+  st.showCategoryCounts("3", "300");
+  st.showSorting("One");
+  st.endSorting();
+  st.showTotals("3", "300");
+  st.endCategory();
+  st.beginCategory("B", "Empty");  // its pass reads no KEL line
+  st.showSorting("Empty");
+  st.endSorting();
+  st.showTotals("3", "300");
+  st.endCategory();
+  for (int row : {5, 7})
+    for (int c = 0; c < kCols; ++c) ASSERT_EQ(s.cell(row, c), (Cell{' ', 0x1F})) << row << "," << c;
+}
+
+TEST(StatusScreenRun, TextValuesEndAtTheirFirstNul) {
+  screen::Screen s;
+  StatusScreen st(s, nullptr);
+  st.open();
+  st.showSorting(std::string_view("ab\0cd", 5));
+  EXPECT_EQ(s.cell(13, 15).ch, 'a');
+  EXPECT_EQ(s.cell(13, 16).ch, 'b');
+  EXPECT_EQ(s.cell(13, 17).ch, ' ');
+}
+
+TEST(StatusScreenResume, InstallWindowLeavesNoTrace) {
+  screen::Screen s;
+  StatusScreen st(s, nullptr);
+  int id = st.open();
+  Expected e;
+  e.titleScreen();
+  // What the install dialog does with its window.
+  s.selectWindow(id);
+  s.showShadow();
+  s.clearWindow();
+  s.printInWindow(1, 11, s.colours().normal, "KEL Utility Configuration Install");
+  s.printInWindow(10, 3, s.colours().reverse, std::string(52, ' '));
+  ASSERT_FALSE(sameCells(s, e));
+  st.resume();
+  EXPECT_TRUE(sameCells(s, e));
+  EXPECT_EQ(s.selectedWindow(), 0);
+  EXPECT_EQ(s.colours().normal, 0x1F);
+}
+
+TEST(StatusScreenEnd, FinalScreenBlankWithUnderlineCursor) {
+  screen::Screen s;
+  StatusScreen st(s, nullptr);
+  st.open();
+  st.beginRun();
+  st.beginCategory("A", "One");
+  st.showTotals("1", "2");
+  st.restoreCursor();
+  EXPECT_FALSE(s.cursor().hidden());
+  s.printAt(18, 0, 0x07, "output left by an earlier program");
+  st.placeCursor(18, 0);  // no archiver runs
+  st.clearRows(0, 24);
+  Expected e;
+  EXPECT_TRUE(sameCells(s, e));
+  EXPECT_EQ(s.cursor().startLine, 6);
+  EXPECT_EQ(s.cursor().endLine, 7);
+  EXPECT_EQ(s.cursor().row, 18);
+  EXPECT_EQ(s.cursor().col, 0);
+}
+
+// Status updates leave the pace to the Display; the points where the
+// program may wait draw at once, and external programs are bracketed.
+TEST(StatusScreenDisplay, UpdatesAreLazyWaitsDraw) {
+  screen::Screen s;
+  FakeDisplay d;
+  StatusScreen st(s, &d);
+  st.open();
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"draw"}));
+  d.calls.clear();
+  st.resume();
+  st.beginRun();
+  st.showRecord(1);
+  st.showCategoryCounts("1", "1");
+  st.sync();
+  st.beforeExternalProgram();
+  st.afterExternalProgram();
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"draw", "update", "update", "update", "draw",
+                                               "before", "after", "draw"}));
+}
+
+}  // namespace
+}  // namespace kel
