@@ -1,0 +1,118 @@
+#include "config/install_dialog.h"
+
+#include <string_view>
+
+#include "platform/file_ops.h"
+#include "screen/edit_field.h"
+#include "screen/message_box.h"
+
+namespace kel {
+
+namespace {
+
+constexpr std::string_view kTitle = "KEL Utility Configuration Install";
+
+struct Question {
+  std::string_view prompt;
+  std::string_view hints[4];
+};
+
+const Question kQuestions[kInstallQuestions] = {
+    {"What is the name of your BBS?", {}},
+    {"What is the path\\name of your Category File?", {}},
+    {"What is the path\\name of your KEL file?", {}},
+    {"What is the path\\name for the Directory Text File?", {}},
+    {"What is the path\\name for the compressed File?",
+     {"Do NOT include the extension for the compressed", "file.  Let the Utility do that!"}},
+    {"What type of file compression do you want?",
+     {"z = PKZIP", "a = ARC", "l = LZH", "p = PAK"}},
+    {"Do you with to delete the Text file after compression?", {}},
+    {"What is the path\\name for your bulletin?", {}},
+    {"What is the path\\name of your BBS ad?", {}},
+};
+
+// Window rows and columns of the items.
+constexpr int kTitleRow = 1, kTitleCol = 11;
+constexpr int kPromptRow = 3, kPromptCol = 3;
+constexpr int kHintRow = 5, kHintCol = 5;
+constexpr int kFieldRow = 10, kFieldCol = 3, kFieldWidth = 52;
+
+bool writeAnswers(const std::string answers[], const std::string& path, std::string* err) {
+  const std::string temporary = temporaryNameFor(path);
+  DosWriter out;
+  std::string reason;
+  if (!out.create(temporary, &reason)) {
+    if (err) *err = "cannot create " + path + ": " + reason;
+    return false;
+  }
+  for (int i = 0; i < kInstallQuestions; ++i) {
+    out.write(answers[i]);
+    out.newline();
+  }
+  if (!out.close(&reason) || !renameFile(temporary, path, &reason)) {
+    removeFile(temporary);
+    if (err) *err = "cannot write " + path + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
+                      screen::Display* display, const std::string& configPath,
+                      DosReader& config, std::string* err) {
+  screen.selectWindow(installWindow);
+  screen.showShadow();
+  screen.clearWindow();
+  const screen::Screen::Window& window = screen.window(installWindow);
+
+  std::string answers[kInstallQuestions];
+  int q = 1;
+  while (q <= kInstallQuestions) {
+    const screen::ColourSet& colours = screen.colours();
+    const Question& question = kQuestions[q - 1];
+    screen.printInWindow(kTitleRow, kTitleCol, colours.normal, kTitle);
+    screen.printInWindow(kPromptRow, kPromptCol, colours.bright, question.prompt);
+    for (int i = 0; i < 4 && !question.hints[i].empty(); ++i)
+      screen.printInWindow(kHintRow + i, kHintCol, colours.bright, question.hints[i]);
+
+    screen::Key end = screen::editField(screen, keyboard, display, window.top + kFieldRow,
+                                        window.left + kFieldCol, kFieldWidth, answers[q - 1],
+                                        colours.reverse);
+    if (end.kind == screen::Key::Closed) {
+      if (err) *err = "the terminal closed before the set-up questions were answered";
+      return false;
+    }
+
+    // An empty answer steps back, so that for questions 3 and 4 the file of
+    // the answer before is tested again before the question is asked anew.
+    if (q < kInstallQuestions && answers[q - 1].empty()) --q;
+    if ((q == 2 || q == 3) && !fileExists(answers[q - 1])) {
+      const std::string message = "The path\\file " + answers[q - 1] + " does not exist";
+      if (screen::messageBox(screen, keyboard, display, message).kind == screen::Key::Closed) {
+        if (err) *err = "the terminal closed before the set-up questions were answered";
+        return false;
+      }
+      --q;
+    }
+    screen.clearWindow();
+    ++q;
+  }
+
+  if (!writeAnswers(answers, configPath, err)) return false;
+  std::string reason;
+  if (!config.open(configPath, &reason)) {
+    if (err) *err = "cannot open " + configPath + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+bool runInstallDialog(StatusScreen& status, screen::Keyboard& keyboard,
+                      const std::string& configPath, DosReader& config, std::string* err) {
+  return runInstallDialog(status.screen(), status.installWindow(), keyboard, status.display(),
+                          configPath, config, err);
+}
+
+}  // namespace kel

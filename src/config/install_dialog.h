@@ -1,0 +1,32 @@
+// The set-up questions asked when the configuration file is missing.
+#pragma once
+
+#include <string>
+
+#include "console/status_screen.h"
+#include "platform/dos_text.h"
+#include "screen/display.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+
+namespace kel {
+
+constexpr int kInstallQuestions = 9;
+
+// Asks the nine questions in the install window `installWindow`, one after
+// another in its input field, until each is answered (the ninth may stay
+// empty; the Category File and the KEL file must exist), then writes the
+// answers to `configPath`, each followed by CR LF, and opens that file in
+// `config` for reading. The file is written under a temporary name and
+// renamed, so it exists only complete. The install window stays selected.
+// False with *err when the input ends before the last answer (nothing is
+// written) or the file cannot be written or opened again.
+bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
+                      screen::Display* display, const std::string& configPath,
+                      DosReader& config, std::string* err);
+
+// The same, in the status screen's install window and on its display.
+bool runInstallDialog(StatusScreen& status, screen::Keyboard& keyboard,
+                      const std::string& configPath, DosReader& config, std::string* err);
+
+}  // namespace kel
