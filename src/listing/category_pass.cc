@@ -1,0 +1,114 @@
+#include "listing/category_pass.h"
+
+#include "documents/bulletin.h"
+#include "packaging/finish_run.h"
+#include "platform/file_ops.h"
+
+namespace kel {
+
+namespace {
+
+std::string commandFailure(const char* command, const CommandResult& r) {
+  std::string text = std::string("\"") + command + "\" ";
+  if (!r.started) return text + "cannot be started: " + r.error;
+  if (r.signal != 0) return text + "was killed by signal " + std::to_string(r.signal);
+  return text + "exited with status " + std::to_string(r.exitStatus);
+}
+
+// Sorts hold_fil into new_fil. new_fil is removed first and must exist
+// afterwards: a sorter that did nothing would otherwise list the previous
+// category's files under this one.
+bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
+  std::string reason;
+  if (!removeFile(kNewFile, &reason)) {
+    *err = std::string("cannot delete: ") + kNewFile + ": " + reason;
+    return false;
+  }
+  bool large = files > kSortFilterLimit;
+  const char* command = large ? kLargeSortCommand : kSortFilterCommand;
+  if (large) ctx.status.placeCursor(19, 0);
+  ctx.status.beforeExternalProgram();
+  CommandResult r = ctx.commands.run(command);
+  ctx.status.afterExternalProgram();
+  if (large) ctx.status.clearRows(19, 23);
+  if (!r.succeeded()) {
+    *err = std::string("sort failed: ") + kHoldFile + ": " + commandFailure(command, r);
+    return false;
+  }
+  if (!fileExists(kNewFile)) {
+    *err = std::string("sort failed: ") + kNewFile + ": \"" + command + "\" wrote no file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool selectRecord(const FileRecord& record, std::string_view areaCode, DosWriter& hold,
+                  Tally& categoryTally, Tally& bbsTally) {
+  if (!record.areaCodeEquals(areaCode)) return false;
+  hold.writeLeft(record.listingText(), 80);
+  hold.newline();
+  int32_t size = record.size();
+  bbsTally.bytes += size;
+  categoryTally.bytes += size;
+  ++categoryTally.files;
+  return true;
+}
+
+bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::string* err) {
+  std::string reason;
+  ctx.status.beginCategory(entry.dirName, entry.description);
+
+  ctx.status.sync();
+  if (!ctx.hold.create(kHoldFile, &reason)) {
+    *err = std::string("cannot create: ") + kHoldFile + ": " + reason;
+    return false;
+  }
+  if (!ctx.kel.startRecordPass(&reason)) {
+    *err = "cannot read: " + ctx.kelFileName + ": " + reason;
+    return false;
+  }
+  Tally tally;
+  // The texts of 0 and 0 stand for a pass without records.
+  CountText filesText(0), bytesText(0);
+  FileRecord record;
+  while (ctx.kel.nextRecord(record)) {
+    ctx.status.showRecord(ctx.kel.recordNumber());
+    selectRecord(record, entry.areaCode, ctx.hold, tally, ctx.bbsTally);
+    filesText.set(tally.files);
+    bytesText.set(tally.bytes);
+    ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
+  }
+  if (!ctx.kel.error().empty()) {
+    *err = "cannot read: " + ctx.kelFileName + ": " + ctx.kel.error();
+    return false;
+  }
+  if (!ctx.hold.close(&reason)) {
+    *err = std::string("cannot write: ") + kHoldFile + ": " + reason;
+    return false;
+  }
+
+  ctx.status.showSorting(entry.description);
+  if (!sortWorkFile(tally.files, ctx, err)) return false;
+  ctx.status.endSorting();
+
+  if (!writeBulletinLine(ctx.bulletin, entry.dirName, entry.description, filesText.view(),
+                         bytesText.view(), &reason)) {
+    *err = "cannot write: " + ctx.bulletinFileName + ": " + reason;
+    return false;
+  }
+  ctx.bbsTally.files += tally.files;
+  ctx.status.showTotals(CountText(ctx.bbsTally.files).view(),
+                        CountText(ctx.bbsTally.bytes).view());
+
+  if (!ctx.list.writeCategorySection(entry.description, tally, kNewFile, &reason)) {
+    *err = ctx.listOut.ok() ? std::string("cannot read: ") + kNewFile + ": " + reason
+                            : "cannot write: " + ctx.listFileName + ": " + reason;
+    return false;
+  }
+  ctx.status.endCategory();
+  return true;
+}
+
+}  // namespace kel

@@ -1,0 +1,19 @@
+// The archiver command that compresses the Directory Text File.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kel {
+
+// The command for the compression letter ("z" PKZIP, "a" PKARC, "l" LHA,
+// "p" PAK, compared exactly): the verb, the compressed-file working copy, one
+// blank, the Directory Text File working copy. The working copies keep their
+// trailing blank, so the names are two blanks apart and the command ends in a
+// blank. Nothing for any other letter.
+std::optional<std::string> archiverCommand(std::string_view letter,
+                                           std::string_view compressedFileCopy,
+                                           std::string_view directoryTextCopy);
+
+}  // namespace kel

@@ -1,0 +1,102 @@
+#include "packaging/finish_run.h"
+
+#include "packaging/archiver.h"
+#include "platform/file_ops.h"
+
+namespace kel {
+
+namespace {
+
+void discard(PendingDocument& doc) {
+  std::string ignored;
+  if (doc.writer.isOpen()) doc.writer.close(&ignored);
+  if (!doc.temporary.empty()) removeFile(doc.temporary);
+}
+
+bool complete(PendingDocument& doc, std::string* err) {
+  std::string reason;
+  if (!doc.writer.close(&reason)) {
+    *err = "cannot write: " + doc.target + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+bool putInPlace(PendingDocument& doc, std::string* err) {
+  std::string reason;
+  if (!renameFile(doc.temporary, doc.target, &reason)) {
+    *err = "cannot replace: " + doc.target + ": " + reason;
+    return false;
+  }
+  doc.temporary.clear();
+  return true;
+}
+
+std::string failure(const CommandResult& r) {
+  if (!r.started) return "cannot be started: " + r.error;
+  if (r.signal != 0) return "killed by signal " + std::to_string(r.signal);
+  return "exited with status " + std::to_string(r.exitStatus);
+}
+
+}  // namespace
+
+void abandonRun(EndOfRun& end, StatusScreen& status) {
+  discard(end.list);
+  discard(end.bulletin);
+  if (end.workFilesInUse) {
+    removeFile(kHoldFile);
+    removeFile(kNewFile);
+  }
+  status.restoreCursor();
+  status.clearRows(0, 24);
+}
+
+int finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands,
+              RunReport* report) {
+  // Both documents are complete on disk before the archiver reads the list.
+  // Both are completed before either replaces last night's, so a full disk
+  // leaves both of last night's documents.
+  if (!complete(end.list, &report->error) || !complete(end.bulletin, &report->error) ||
+      !putInPlace(end.list, &report->error) || !putInPlace(end.bulletin, &report->error)) {
+    abandonRun(end, status);
+    return 1;
+  }
+  status.restoreCursor();
+  removeFile(kHoldFile);
+  removeFile(kNewFile);
+  status.placeCursor(18, 0);
+
+  int exitStatus = 0;
+  std::optional<std::string> command =
+      archiverCommand(end.compressionLetter, end.compressedFileCopy, end.directoryTextCopy);
+  bool archived = false;
+  if (command) {
+    status.beforeExternalProgram();
+    CommandResult r = commands.run(*command);
+    status.afterExternalProgram();
+    archived = r.succeeded();
+    if (!archived) {
+      report->error = "archiver failed: " + end.list.target + ": \"" + *command + "\" " + failure(r);
+      exitStatus = 1;
+    }
+  }
+
+  // Without a compressed copy the night's list would be gone: delete the
+  // text only once the archiver has succeeded.
+  // Only a lower-case "y" asks for it; "Y" does not.
+  if (end.deleteAnswer == 'y') {
+    if (archived) {
+      std::string reason;
+      if (!removeFile(end.list.target, &reason)) {
+        report->warn("cannot delete: " + end.list.target + ": " + reason);
+      }
+    } else if (!command) {
+      report->warn("Directory Text File kept: " + end.list.target +
+                   ": the delete answer is y but no archiver is selected");
+    }
+  }
+  status.clearRows(0, 24);
+  return exitStatus;
+}
+
+}  // namespace kel

@@ -1,0 +1,282 @@
+#include "run/run.h"
+
+#include <filesystem>
+
+#include "config/install_dialog.h"
+#include "config/settings.h"
+#include "documents/bulletin.h"
+#include "documents/directory_text_file.h"
+#include "documents/update_stamp.h"
+#include "input/category_file.h"
+#include "input/kel_file.h"
+#include "listing/category_pass.h"
+#include "platform/file_ops.h"
+#include "platform/signals.h"
+
+namespace kel {
+
+namespace {
+
+// Two names of one file: the same device and inode, or, for files that do
+// not exist yet, the same path once made absolute and normal.
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::optional<FileId> ia = fileIdentity(a);
+  std::optional<FileId> ib = fileIdentity(b);
+  if (ia || ib) return ia && ib && *ia == *ib;
+  std::error_code ec1, ec2;
+  std::filesystem::path pa = std::filesystem::weakly_canonical(a, ec1);
+  std::filesystem::path pb = std::filesystem::weakly_canonical(b, ec2);
+  if (ec1 || ec2) return std::filesystem::absolute(a).lexically_normal() ==
+                         std::filesystem::absolute(b).lexically_normal();
+  return pa == pb;
+}
+
+struct NamedFile {
+  const char* role;
+  std::string name;
+};
+
+// A slip in the settings must never overwrite the board's own files: the
+// documents may not be an input, a work file or each other, and no input
+// may be a work file, which every category pass rewrites.
+bool checkFileRoles(const Settings& s, std::string* err) {
+  const NamedFile outputs[] = {
+      {"the Directory Text File", s.fileName(Settings::kDirectoryTextFilePath)},
+      {"the bulletin", s.fileName(Settings::kBulletinPath)},
+  };
+  std::vector<NamedFile> inputs = {
+      {"kel_lst.cfg", kConfigFile},
+      {"the Category File", s.fileName(Settings::kCategoryFilePath)},
+      {"the KEL file", s.fileName(Settings::kKelFilePath)},
+  };
+  if (s.bbsAdUsed()) inputs.push_back({"the BBS ad", s.fileName(Settings::kBbsAdPath)});
+  const NamedFile work[] = {{"the work file hold_fil", kHoldFile},
+                            {"the work file new_fil", kNewFile}};
+
+  auto clash = [&](const NamedFile& out, const NamedFile& other) {
+    if (!sameFile(out.name, other.name)) return false;
+    *err = "refusing to overwrite: " + other.name + ": " + out.role + " is " + other.role;
+    return true;
+  };
+  for (const NamedFile& out : outputs) {
+    for (const NamedFile& in : inputs) {
+      if (clash(out, in)) return false;
+    }
+    for (const NamedFile& w : work) {
+      if (clash(out, w)) return false;
+    }
+  }
+  if (clash(outputs[1], outputs[0])) return false;
+  for (const NamedFile& in : inputs) {
+    for (const NamedFile& w : work) {
+      if (sameFile(in.name, w.name)) {
+        *err = "refusing to overwrite: " + in.name + ": " + in.role + " is " + w.role +
+               ", which every category pass rewrites";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool createDocument(PendingDocument& doc, const std::string& target, std::string* err) {
+  doc.target = target;
+  doc.temporary = temporaryNameFor(target);
+  std::string reason;
+  if (!doc.writer.create(doc.temporary, &reason)) {
+    doc.temporary.clear();
+    *err = "cannot create: " + target + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+class Run {
+ public:
+  Run(RunEnvironment& env, RunReport* report) : env_(env), status_(env.status), report_(report) {}
+
+  int go() {
+    status_.open();
+    if (!loadConfiguration()) return fail();
+    if (!checkFileRoles(settings_, &report_->error)) return fail();
+    status_.beginRun();
+    if (!writeHeadings()) return fail();
+    if (!openInputs()) return fail();
+    if (!categoryPasses()) return fail();
+    if (!writeTotals()) return fail();
+    categories_.close();
+    kel_.close();
+    end_.compressionLetter = settings_.compressionLetter();
+    end_.compressedFileCopy = settings_.compressedFilePath();
+    end_.directoryTextCopy = settings_.directoryTextFilePath();
+    end_.deleteAnswer = settings_.deleteAnswer();
+    return finishRun(end_, status_, env_.commands, report_);
+  }
+
+ private:
+  int fail() {
+    categories_.close();
+    kel_.close();
+    abandonRun(end_, status_);
+    if (report_->signal != 0) return 128 + report_->signal;
+    return 1;
+  }
+
+  bool interrupted() {
+    if (int sig = pendingTermination(); sig != 0) {
+      report_->signal = sig;
+      return true;
+    }
+    return false;
+  }
+
+  bool loadConfiguration() {
+    std::string reason;
+    DosReader config;
+    if (!fileExists(kConfigFile)) {
+      if (env_.keyboard == nullptr) {
+        report_->error =
+            "kel_lst.cfg not found: run kel_lst in a terminal to answer the set-up questions";
+        return false;
+      }
+      if (!runInstallDialog(status_, *env_.keyboard, kConfigFile, config, &reason)) {
+        if (interrupted()) return false;
+        report_->error = std::string("set-up not completed: ") + kConfigFile + ": " + reason;
+        return false;
+      }
+      status_.resume();
+    } else if (!config.open(kConfigFile, &reason)) {
+      report_->error = std::string("cannot open: ") + kConfigFile + ": " + reason;
+      return false;
+    }
+    if (!loadSettings(config, settings_, &reason)) {
+      report_->error = std::string("cannot read: ") + kConfigFile + ": " + reason;
+      return false;
+    }
+    return true;
+  }
+
+  bool writeHeadings() {
+    std::string reason;
+    status_.sync();
+    if (!createDocument(end_.list, settings_.fileName(Settings::kDirectoryTextFilePath),
+                        &report_->error) ||
+        !createDocument(end_.bulletin, settings_.fileName(Settings::kBulletinPath),
+                        &report_->error)) {
+      return false;
+    }
+    std::string stamp = makeUpdateStamp(env_.clock);
+    if (!list_.writeListHeader(settings_.bbsName(), stamp, &reason)) {
+      return writeFault(end_.list, reason);
+    }
+    if (!writeBulletinHeader(end_.bulletin.writer, settings_.bbsName(), stamp, &reason)) {
+      return writeFault(end_.bulletin, reason);
+    }
+    if (settings_.bbsAdUsed()) {
+      std::string ad = settings_.fileName(Settings::kBbsAdPath);
+      if (!list_.copyBbsAd(ad, &reason)) {
+        if (!end_.list.writer.ok()) return writeFault(end_.list, reason);
+        report_->warn("BBS ad left out: " + ad + ": " + reason);
+      }
+    }
+    return true;
+  }
+
+  bool writeFault(const PendingDocument& doc, const std::string& reason) {
+    report_->error = "cannot write: " + doc.target + ": " + reason;
+    return false;
+  }
+
+  bool openInputs() {
+    std::string reason;
+    categoryFile_ = settings_.fileName(Settings::kCategoryFilePath);
+    kelFile_ = settings_.fileName(Settings::kKelFilePath);
+    status_.sync();
+    if (!categories_.open(categoryFile_, &reason)) {
+      report_->error = "cannot open: " + categoryFile_ + ": " + reason;
+      return false;
+    }
+    if (!kel_.open(kelFile_, &reason)) {
+      report_->error = "cannot open: " + kelFile_ + ": " + reason;
+      return false;
+    }
+    kel_.setWorkFiles({kHoldFile, kNewFile});
+    return true;
+  }
+
+  bool categoryPasses() {
+    CategoryPassContext ctx{kel_,
+                            list_,
+                            end_.list.writer,
+                            end_.bulletin.writer,
+                            status_,
+                            env_.commands,
+                            bbsTally_,
+                            hold_,
+                            kelFile_,
+                            end_.list.target,
+                            end_.bulletin.target};
+    end_.workFilesInUse = true;
+    CategoryLine line;
+    CategoryEntry entry;
+    // Line numbers for the warnings count the file's lines; an over-long
+    // line is read in pieces that share its number.
+    int lineNumber = 0;
+    bool atLineStart = true;
+    while (readCategoryLine(categories_, line)) {
+      if (atLineStart) ++lineNumber;
+      atLineStart = line.length > 0 && line.text[line.length - 1] == '\n';
+      if (interrupted()) return false;
+      switch (parseCategoryLine(line, entry)) {
+        case CategoryLineKind::Entry:
+          if (!runCategoryPass(entry, ctx, &report_->error)) {
+            interrupted();
+            return false;
+          }
+          break;
+        case CategoryLineKind::Blank:
+          break;
+        case CategoryLineKind::Malformed:
+          report_->warn("Category File line skipped: " + categoryFile_ + ": line " +
+                        std::to_string(lineNumber) + " has no fields where they belong");
+          break;
+      }
+    }
+    if (!categories_.error().empty()) {
+      report_->error = "cannot read: " + categoryFile_ + ": " + categories_.error();
+      return false;
+    }
+    return !interrupted();
+  }
+
+  bool writeTotals() {
+    std::string reason;
+    if (!list_.writeListTotals(bbsTally_, &reason)) return writeFault(end_.list, reason);
+    if (!writeBulletinTotals(end_.bulletin.writer, bbsTally_, &reason)) {
+      return writeFault(end_.bulletin, reason);
+    }
+    return true;
+  }
+
+  RunEnvironment& env_;
+  StatusScreen& status_;
+  RunReport* report_;
+  Settings settings_;
+  EndOfRun end_;
+  DirectoryTextFile list_{end_.list.writer};
+  DosReader categories_;
+  KelReader kel_{report_->warnings};
+  DosWriter hold_;
+  Tally bbsTally_;
+  std::string categoryFile_, kelFile_;
+};
+
+}  // namespace
+
+int runKelList(RunEnvironment& env, RunReport* report) {
+  Run run(env, report);
+  return run.go();
+}
+
+}  // namespace kel

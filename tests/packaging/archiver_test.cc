@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "config/settings.h"
+#include "packaging/archiver.h"
+#include "platform/dos_text.h"
+
+namespace kel {
+namespace {
+
+// The settings of a kel_lst.cfg whose first six lines are these (the sixth,
+// the compression line, left out when null).
+Settings settingsWithCompression(const char* compressionLine) {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("kel_archiver_test_" + std::to_string(::getpid()) + ".cfg")).string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "Board\r\nCATS.DAT\r\nKEL.DAT\r\nC:\\BBS\\MLIST.TXT\r\nC:\\BBS\\MLIST\r\n";
+    if (compressionLine) out << compressionLine << "\r\n";
+  }
+  DosReader in;
+  std::string err;
+  EXPECT_TRUE(in.open(path, &err)) << err;
+  Settings s;
+  EXPECT_TRUE(loadSettings(in, s, &err)) << err;
+  std::remove(path.c_str());
+  return s;
+}
+
+TEST(ArchiverCommand, ChosenByTheFirstCharacterOfTheCompressionLine) {
+  struct Case {
+    const char* compressionLine;  // null: the line is missing
+    const char* command;          // null: no archiver
+  };
+  const Case cases[] = {
+      {"z", "pkzip C:\\BBS\\MLIST  C:\\BBS\\MLIST.TXT "},
+      {"a", "pkarc a C:\\BBS\\MLIST  C:\\BBS\\MLIST.TXT "},
+      {"l", "lha a C:\\BBS\\MLIST  C:\\BBS\\MLIST.TXT "},
+      {"p", "pak a C:\\BBS\\MLIST  C:\\BBS\\MLIST.TXT "},
+      {"zip", "pkzip C:\\BBS\\MLIST  C:\\BBS\\MLIST.TXT "},
+      {"Z", nullptr},
+      {" ", nullptr},
+      {"", nullptr},       // an empty answer: the letter is the line end
+      {nullptr, nullptr},  // no sixth line: the letter is empty
+      {"x", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compressionLine ? std::string("line '") + c.compressionLine + "'"
+                                   : std::string("no line"));
+    Settings s = settingsWithCompression(c.compressionLine);
+    std::optional<std::string> command =
+        archiverCommand(s.compressionLetter(), s.compressedFilePath(), s.directoryTextFilePath());
+    if (c.command == nullptr) {
+      EXPECT_FALSE(command.has_value()) << *command;
+    } else {
+      ASSERT_TRUE(command.has_value());
+      EXPECT_EQ(*command, c.command);
+    }
+  }
+}
+
+TEST(ArchiverCommand, KeepsEveryCharacterOfTheCopiesAndHasNoLengthLimit) {
+  std::string dir(200, 'd');
+  EXPECT_EQ(archiverCommand("l", "/srv/" + dir + "/list  ", "/srv/" + dir + "/list.txt "),
+            "lha a /srv/" + dir + "/list   /srv/" + dir + "/list.txt ");
+  EXPECT_EQ(archiverCommand("z", "", ""), "pkzip  ");
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/status_screen.h"
+#include "packaging/finish_run.h"
+#include "platform/file_ops.h"
+#include "screen/screen.h"
+
+namespace kel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+enum class Archiver { Succeeds, Fails, NotSelected };
+
+// Stands in for the command interpreter: "archives" by copying the list.
+class FakeArchiver : public CommandInterpreter {
+ public:
+  explicit FakeArchiver(Archiver mode) : mode_(mode) {}
+  CommandResult run(const std::string& command) override {
+    commands.push_back(command);
+    listAtArchiveTime = fs::exists("MLIST.TXT") ? slurp("MLIST.TXT") : "(missing)";
+    CommandResult r;
+    r.started = true;
+    if (mode_ == Archiver::Fails) {
+      r.exitStatus = 3;
+    } else {
+      put("MLIST.ZIP", listAtArchiveTime);
+      r.exitStatus = 0;
+    }
+    return r;
+  }
+  std::vector<std::string> commands;
+  std::string listAtArchiveTime;
+
+ private:
+  Archiver mode_;
+};
+
+// Each test works in a fresh directory: the work files live in the current one.
+class FinishRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("kel_finish_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  // A run's state at its end: both documents written to temporaries, the
+  // previous night's documents still in place, the work files on disk.
+  void prepare(EndOfRun& end, const char* letter, char deleteAnswer) {
+    put("MLIST.TXT", "last night's list\r\n");
+    put("BULLET1.TXT", "last night's bulletin\r\n");
+    put(kHoldFile, "hold\r\n");
+    put(kNewFile, "new\r\n");
+    end.compressionLetter = letter;
+    end.compressedFileCopy = "MLIST ";
+    end.directoryTextCopy = "MLIST.TXT ";
+    end.deleteAnswer = deleteAnswer;
+    end.workFilesInUse = true;
+    open(end.list, "MLIST.TXT", "tonight's list\n");
+    open(end.bulletin, "BULLET1.TXT", "tonight's bulletin\n");
+  }
+  static void open(PendingDocument& doc, const std::string& target, const char* text) {
+    doc.target = target;
+    doc.temporary = temporaryNameFor(target);
+    std::string err;
+    ASSERT_TRUE(doc.writer.create(doc.temporary, &err)) << err;
+    doc.writer.write(text);
+  }
+  static std::vector<std::string> files() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path old_, dir_;
+  screen::Screen screen_;
+  StatusScreen status_{screen_, nullptr};
+};
+
+TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
+  struct Case {
+    char deleteAnswer;
+    Archiver archiver;
+    int exitStatus;
+    std::vector<std::string> files;  // what the directory holds afterwards
+    const char* error;               // start of the error, or ""
+    const char* warning;             // start of the one warning, or ""
+  };
+  const std::vector<std::string> kept = {"BULLET1.TXT", "MLIST.TXT"};
+  const std::vector<std::string> archived = {"BULLET1.TXT", "MLIST.TXT", "MLIST.ZIP"};
+  const Case cases[] = {
+      {'y', Archiver::Succeeds, 0, {"BULLET1.TXT", "MLIST.ZIP"}, "", ""},
+      {'y', Archiver::Fails, 1, kept, "archiver failed: MLIST.TXT: \"pkzip MLIST  MLIST.TXT \" exited with status 3", ""},
+      {'y', Archiver::NotSelected, 0, kept, "", "Directory Text File kept: MLIST.TXT: "},
+      {'Y', Archiver::Succeeds, 0, archived, "", ""},
+      {'Y', Archiver::Fails, 1, kept, "archiver failed: ", ""},
+      {'Y', Archiver::NotSelected, 0, kept, "", ""},
+      {'n', Archiver::Succeeds, 0, archived, "", ""},
+      {'n', Archiver::Fails, 1, kept, "archiver failed: ", ""},
+      {'n', Archiver::NotSelected, 0, kept, "", ""},
+      {'\n', Archiver::Succeeds, 0, archived, "", ""},  // an empty answer
+      {'\n', Archiver::Fails, 1, kept, "archiver failed: ", ""},
+      {'\n', Archiver::NotSelected, 0, kept, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "delete '" << c.deleteAnswer << "', archiver "
+                                    << static_cast<int>(c.archiver));
+    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    EndOfRun end;
+    prepare(end, c.archiver == Archiver::NotSelected ? "Z" : "z", c.deleteAnswer);
+    FakeArchiver archiver(c.archiver);
+    RunReport report;
+
+    EXPECT_EQ(finishRun(end, status_, archiver, &report), c.exitStatus);
+
+    EXPECT_EQ(files(), c.files);
+    EXPECT_EQ(report.error.rfind(c.error, 0), 0u) << report.error;
+    EXPECT_EQ(report.error.empty(), *c.error == '\0') << report.error;
+    if (*c.warning) {
+      ASSERT_EQ(report.warnings.size(), 1u);
+      EXPECT_EQ(report.warnings[0].rfind(c.warning, 0), 0u) << report.warnings[0];
+    } else {
+      EXPECT_TRUE(report.warnings.empty()) << report.warnings[0];
+    }
+    if (c.archiver == Archiver::NotSelected) {
+      EXPECT_TRUE(archiver.commands.empty());
+    } else {
+      ASSERT_EQ(archiver.commands.size(), 1u);
+      EXPECT_EQ(archiver.commands[0], "pkzip MLIST  MLIST.TXT ");
+      // The archiver reads the complete new list, already in place.
+      EXPECT_EQ(archiver.listAtArchiveTime, "tonight's list\r\n");
+    }
+    if (fs::exists("MLIST.TXT")) {
+      EXPECT_EQ(slurp("MLIST.TXT"), "tonight's list\r\n");
+    }
+    EXPECT_EQ(slurp("BULLET1.TXT"), "tonight's bulletin\r\n");
+  }
+}
+
+TEST_F(FinishRunTest, LeavesTheScreenBlankWithAVisibleCursorAtTheArchiverRow) {
+  status_.open();
+  status_.beginRun();
+  EndOfRun end;
+  prepare(end, "x", 'n');
+  FakeArchiver archiver(Archiver::NotSelected);
+  RunReport report;
+  ASSERT_EQ(finishRun(end, status_, archiver, &report), 0);
+  for (int r = 0; r < screen::kRows; ++r) {
+    for (int c = 0; c < screen::kCols; ++c) {
+      ASSERT_EQ(screen_.cell(r, c), (screen::Cell{' ', 0x1F})) << r << "," << c;
+    }
+  }
+  EXPECT_FALSE(screen_.cursor().hidden());
+  EXPECT_EQ(screen_.cursor().startLine, 6);
+  EXPECT_EQ(screen_.cursor().endLine, 7);
+  EXPECT_EQ(screen_.cursor().row, 18);
+  EXPECT_EQ(screen_.cursor().col, 0);
+}
+
+TEST_F(FinishRunTest, ADocumentThatCannotBePutInPlaceEndsTheRunAndLeavesNothingBehind) {
+  EndOfRun end;
+  prepare(end, "z", 'y');
+  fs::remove("MLIST.TXT");
+  fs::create_directory("MLIST.TXT");  // rename onto a directory fails
+  put("MLIST.TXT/keep", "x");
+  FakeArchiver archiver(Archiver::Succeeds);
+  RunReport report;
+  EXPECT_EQ(finishRun(end, status_, archiver, &report), 1);
+  EXPECT_EQ(report.error.rfind("cannot replace: MLIST.TXT: ", 0), 0u) << report.error;
+  EXPECT_TRUE(archiver.commands.empty());
+  EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
+  EXPECT_EQ(slurp("BULLET1.TXT"), "last night's bulletin\r\n");
+}
+
+TEST_F(FinishRunTest, AbandonRemovesTemporariesAndWorkFilesOnly) {
+  EndOfRun end;
+  prepare(end, "z", 'y');
+  abandonRun(end, status_);
+  EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
+  EXPECT_EQ(slurp("MLIST.TXT"), "last night's list\r\n");
+  EXPECT_EQ(slurp("BULLET1.TXT"), "last night's bulletin\r\n");
+}
+
+}  // namespace
+}  // namespace kel
