@@ -1,0 +1,59 @@
+// What the stand-in archivers share: their command line, the member's
+// bytes and DOS stamp, the CRC-16 of ARC and LZH, and writing the archive
+// beside itself and renaming it into place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel {
+
+// The arguments with surrounding blanks trimmed and blank ones dropped, so a
+// command text with doubled or trailing blanks reads the same.
+std::vector<std::string> archiverWords(int argc, char** argv);
+
+// `archive` plus the extension: upper case ("ZIP" -> ".ZIP"), or lower case
+// when the archive's own name (not its directory) holds a lower-case letter.
+std::string archiveFileName(const std::string& archive, std::string_view upperExt);
+
+// The last component of a path.
+std::string baseName(const std::string& path);
+
+struct DosStamp {
+  uint16_t date = 0;  // (year - 1980) << 9 | month << 5 | day
+  uint16_t time = 0;  // hour << 11 | minute << 5 | second / 2
+};
+// Local time; moments before 1980 or after 2107 are held at those limits.
+DosStamp dosStampOf(time_t t);
+
+struct MemberFile {
+  std::string data;
+  time_t modified = 0;
+};
+// Reads a whole regular file.
+bool readMemberFile(const std::string& path, MemberFile* out, std::string* err);
+
+// Reads an archive that may not exist yet (*exists false, no error).
+bool readExistingArchive(const std::string& path, std::string* bytes, bool* exists,
+                         std::string* err);
+
+// Writes `bytes` to a temporary beside `path` and renames it over `path`, so
+// the old archive stays whole until the new one is complete.
+bool replaceArchive(const std::string& path, std::string_view bytes, std::string* err);
+
+// CRC-16 with polynomial 0xA001 (reflected 0x8005), starting at 0.
+uint16_t crc16(const char* p, size_t n);
+
+void putLe16(std::string* out, uint16_t v);
+void putLe32(std::string* out, uint32_t v);
+uint32_t getLe16(std::string_view s, size_t at);
+uint32_t getLe32(std::string_view s, size_t at);
+
+// One line on standard error: "<program>: <name>: <reason>". Returns 1.
+int reportFailure(const char* program, const std::string& name, const std::string& reason);
+
+}  // namespace kel

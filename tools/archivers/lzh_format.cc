@@ -1,0 +1,108 @@
+#include "lzh_format.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/file_ops.h"
+
+namespace kel {
+
+namespace {
+
+constexpr size_t kMaxLevel0Name = 233;  // header size byte: 22 + name <= 255
+
+// The names in a level-1 or level-2 header's extension chain, starting at
+// the first "next size" field; false when a size runs past `limit`.
+bool extensionName(std::string_view b, size_t at, size_t limit, std::string* name) {
+  std::string dir;
+  bool haveName = false;
+  for (;;) {
+    if (at + 2 > limit) return false;
+    uint32_t size = getLe16(b, at);
+    if (size == 0) break;
+    size_t start = at + 2;  // the extension: type, data, next size
+    if (size < 3 || start + size > limit) return false;
+    unsigned type = static_cast<unsigned char>(b[start]);
+    std::string_view data = b.substr(start + 1, size - 3);
+    if (type == 0x01) {
+      *name = std::string(data);
+      haveName = true;
+    } else if (type == 0x02) {
+      dir = std::string(data);
+      for (char& c : dir) c = static_cast<unsigned char>(c) == 0xFF ? '/' : c;
+      if (!dir.empty() && dir.back() != '/') dir += '/';
+    }
+    at = start + size - 2;
+  }
+  if (!haveName && dir.empty()) return true;
+  *name = dir + *name;
+  return true;
+}
+
+}  // namespace
+
+std::string lzhStoredName(const std::string& base) { return base; }
+
+bool parseLzh(std::string_view b, std::vector<MemberSpan>* members) {
+  size_t pos = 0;
+  while (pos < b.size()) {
+    if (b[pos] == '\0') return true;
+    if (b.size() - pos < 22) return false;
+    unsigned level = static_cast<unsigned char>(b[pos + 20]);
+    uint32_t packed = getLe32(b, pos + 7);
+    MemberSpan m;
+    m.begin = pos;
+    size_t header;
+    if (level == 0 || level == 1) {
+      header = static_cast<unsigned char>(b[pos]) + size_t{2};
+      size_t nameLength = static_cast<unsigned char>(b[pos + 21]);
+      if (header > b.size() - pos || 22 + nameLength > header) return false;
+      m.name = std::string(b.substr(pos + 22, nameLength));
+      // Level 1 counts its extensions in the packed size.
+      if (level == 1 && !extensionName(b, pos + header - 2, b.size(), &m.name)) return false;
+    } else if (level == 2) {
+      header = getLe16(b, pos);
+      if (header < 26 || header > b.size() - pos) return false;
+      if (!extensionName(b, pos + 24, pos + header, &m.name)) return false;
+    } else {
+      return false;
+    }
+    if (b.size() - pos - header < packed) return false;
+    m.end = pos + header + packed;
+    pos = m.end;
+    members->push_back(std::move(m));
+  }
+  return true;  // ended at a member's end without the 0 byte
+}
+
+bool encodeLzh(const std::string& name, const MemberFile& file, std::string* out, std::string* err) {
+  if (name.size() > kMaxLevel0Name) {
+    *err = systemReason(ENAMETOOLONG);
+    return false;
+  }
+  if (file.data.size() > UINT32_MAX) {
+    *err = systemReason(EFBIG);
+    return false;
+  }
+  DosStamp stamp = dosStampOf(file.modified);
+  std::string h;
+  h += "-lh0-";
+  putLe32(&h, static_cast<uint32_t>(file.data.size()));
+  putLe32(&h, static_cast<uint32_t>(file.data.size()));
+  putLe16(&h, stamp.time);
+  putLe16(&h, stamp.date);
+  h += '\x20';  // archive attribute
+  h += '\0';    // header level
+  h += static_cast<char>(name.size());
+  h += name;
+  putLe16(&h, crc16(file.data.data(), file.data.size()));
+  unsigned sum = 0;
+  for (char c : h) sum += static_cast<unsigned char>(c);
+  *out += static_cast<char>(h.size());
+  *out += static_cast<char>(sum & 0xFF);
+  *out += h;
+  *out += file.data;
+  return true;
+}
+
+}  // namespace kel

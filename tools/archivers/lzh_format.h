@@ -1,0 +1,24 @@
+// LZH archives. New members get a level-0 header and are stored (-lh0-):
+// header size, header checksum, method, sizes, DOS time and date,
+// attribute, level, name, CRC-16; a 0 byte ends the archive. Existing
+// members of levels 0, 1 and 2 are kept as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "member_archive.h"
+
+namespace kel {
+
+// A level-0 header has room for 233 name bytes; the name is kept whole and
+// a longer one refused.
+std::string lzhStoredName(const std::string& base);
+
+bool parseLzh(std::string_view bytes, std::vector<MemberSpan>* members);
+bool encodeLzh(const std::string& name, const MemberFile& file, std::string* out, std::string* err);
+
+inline constexpr std::string_view kLzhEndMark{"\0", 1};
+
+}  // namespace kel

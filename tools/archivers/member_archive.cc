@@ -1,0 +1,51 @@
+#include "member_archive.h"
+
+#include <cstdio>
+
+namespace kel {
+
+int runMemberArchiver(const MemberFormat& format, int argc, char** argv) {
+  std::vector<std::string> words = archiverWords(argc, argv);
+  if (words.size() != 3 || (words[0] != "a" && words[0] != "A")) {
+    std::fprintf(stderr, "usage: %s a ARCHIVE FILE\n", format.program);
+    return 2;
+  }
+  const std::string archive = archiveFileName(words[1], format.upperExt);
+  const std::string& file = words[2];
+  std::string err;
+
+  MemberFile member;
+  if (!readMemberFile(file, &member, &err)) return reportFailure(format.program, file, err);
+  std::string name = format.storedName(baseName(file));
+
+  std::string old;
+  bool exists = false;
+  std::vector<MemberSpan> members;
+  if (!readExistingArchive(archive, &old, &exists, &err)) {
+    return reportFailure(format.program, archive, err);
+  }
+  if (exists && !format.parse(old, &members)) {
+    return reportFailure(format.program, archive, std::string("not a valid ") + format.upperExt + " archive");
+  }
+
+  // The member takes the place of one of the same name, or comes last.
+  std::string out;
+  out.reserve(old.size() + member.data.size() + 256);
+  bool placed = false;
+  for (const MemberSpan& m : members) {
+    if (m.name != name) {
+      out.append(old, m.begin, m.end - m.begin);
+    } else if (!placed) {
+      if (!format.encode(name, member, &out, &err)) return reportFailure(format.program, file, err);
+      placed = true;
+    }
+  }
+  if (!placed && !format.encode(name, member, &out, &err)) {
+    return reportFailure(format.program, file, err);
+  }
+  out += format.endMark;
+  if (!replaceArchive(archive, out, &err)) return reportFailure(format.program, archive, err);
+  return 0;
+}
+
+}  // namespace kel
