@@ -10,6 +10,7 @@ namespace kel {
 
 namespace {
 
+constexpr const char* kClosedReason = "the terminal closed before the last answer";
 constexpr std::string_view kTitle = "KEL Utility Configuration Install";
 
 struct Question {
@@ -42,7 +43,7 @@ bool writeAnswers(const std::string answers[], const std::string& path, std::str
   DosWriter out;
   std::string reason;
   if (!out.create(temporary, &reason)) {
-    if (err) *err = "cannot create " + path + ": " + reason;
+    if (err) *err = reason;
     return false;
   }
   for (int i = 0; i < kInstallQuestions; ++i) {
@@ -51,7 +52,7 @@ bool writeAnswers(const std::string answers[], const std::string& path, std::str
   }
   if (!out.close(&reason) || !renameFile(temporary, path, &reason)) {
     removeFile(temporary);
-    if (err) *err = "cannot write " + path + ": " + reason;
+    if (err) *err = reason;
     return false;
   }
   return true;
@@ -81,7 +82,7 @@ bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboar
                                         window.left + kFieldCol, kFieldWidth, answers[q - 1],
                                         colours.reverse);
     if (end.kind == screen::Key::Closed) {
-      if (err) *err = "the terminal closed before the set-up questions were answered";
+      if (err) *err = kClosedReason;
       return false;
     }
 
@@ -91,7 +92,7 @@ bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboar
     if ((q == 2 || q == 3) && !fileExists(answers[q - 1])) {
       const std::string message = "The path\\file " + answers[q - 1] + " does not exist";
       if (screen::messageBox(screen, keyboard, display, message).kind == screen::Key::Closed) {
-        if (err) *err = "the terminal closed before the set-up questions were answered";
+        if (err) *err = kClosedReason;
         return false;
       }
       --q;
@@ -103,7 +104,7 @@ bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboar
   if (!writeAnswers(answers, configPath, err)) return false;
   std::string reason;
   if (!config.open(configPath, &reason)) {
-    if (err) *err = "cannot open " + configPath + ": " + reason;
+    if (err) *err = reason;
     return false;
   }
   return true;

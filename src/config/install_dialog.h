@@ -20,7 +20,8 @@ constexpr int kInstallQuestions = 9;
 // `config` for reading. The file is written under a temporary name and
 // renamed, so it exists only complete. The install window stays selected.
 // False with *err when the input ends before the last answer (nothing is
-// written) or the file cannot be written or opened again.
+// written) or the file cannot be written or opened again (the system's
+// reason).
 bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
                       screen::Display* display, const std::string& configPath,
                       DosReader& config, std::string* err);

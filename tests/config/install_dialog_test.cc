@@ -295,8 +295,7 @@ TEST_F(InstallDialog, UnwritableFileIsAnErrorWithTheSystemsReason) {
   answerFrom(1);
   std::string err;
   EXPECT_FALSE(runInstallDialog(screen_, window_, kb_, nullptr, "NODIR/kel_lst.cfg", config_, &err));
-  EXPECT_NE(err.find(systemReason(ENOENT)), std::string::npos) << err;
-  EXPECT_NE(err.find("NODIR/kel_lst.cfg"), std::string::npos) << err;
+  EXPECT_EQ(err, systemReason(ENOENT));
   EXPECT_FALSE(config_.isOpen());
   EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR"}));
 }
