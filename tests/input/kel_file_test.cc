@@ -97,6 +97,10 @@ class KelChain : public ::testing::Test {
     EXPECT_EQ(reader_.recordNumber(), 0);
     FileRecord rec;
     while (reader_.nextRecord(rec)) {
+      if (lines.size() > 1000) {
+        ADD_FAILURE() << "the pass does not end";
+        break;
+      }
       EXPECT_EQ(reader_.recordNumber(), static_cast<int32_t>(lines.size() + 1));
       std::string_view line = rec.line();
       if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -218,7 +222,7 @@ TEST_F(KelChain, CycleEndsThePassWithOneWarningPerRun) {
       ASSERT_TRUE(reader.startRecordPass(&err)) << err;
       std::vector<std::string> lines;
       FileRecord rec;
-      while (reader.nextRecord(rec)) lines.emplace_back(rec.line());
+      while (lines.size() < 100 && reader.nextRecord(rec)) lines.emplace_back(rec.line());
       EXPECT_EQ(lines, (std::vector<std::string>{"K (C1.DAT)\n", "K2\n", "C (" + back + ")\n", "C2\n"}));
     }
     ASSERT_EQ(warnings_.size(), 1u);

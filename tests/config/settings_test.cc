@@ -1,0 +1,165 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_text.h"
+
+namespace kel {
+namespace {
+
+// Loads `bytes` as kel_lst.cfg, from an anonymous file.
+Settings load(const std::string& bytes) {
+  int fd = memfd_create("kel_lst.cfg", 0);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  DosReader in;
+  in.adopt(fd);
+  Settings s;
+  std::string err;
+  EXPECT_TRUE(loadSettings(in, s, &err)) << err;
+  EXPECT_FALSE(in.isOpen());
+  return s;
+}
+
+std::vector<std::string> storedTexts(const Settings& s) {
+  std::vector<std::string> out;
+  for (int i = 0; i < Settings::kPlaceCount; ++i) out.push_back(s.storedText(Settings::Line(i)));
+  return out;
+}
+
+std::string joinCrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+const std::vector<std::string> kAnswers = {"Walnut Node BBS", "CATS.DAT", "KEL.DAT", "MLIST.TXT", "MLIST",
+                                           "z",               "n",        "BLT1.TXT", "AD.TXT"};
+
+TEST(Settings, DialogFileGivesStoredTextsAndWorkingCopies) {
+  Settings s = load(joinCrLf(kAnswers));
+  for (int i = 0; i < Settings::kSettingCount; ++i)
+    EXPECT_EQ(s.storedText(Settings::Line(i)), kAnswers[i] + "\n") << i;
+  EXPECT_EQ(s.storedText(Settings::kSpare), "");
+  EXPECT_EQ(s.bbsName(), "Walnut Node BBS ");
+  EXPECT_EQ(s.categoryFilePath(), "CATS.DAT ");
+  EXPECT_EQ(s.kelFilePath(), "KEL.DAT ");
+  EXPECT_EQ(s.directoryTextFilePath(), "MLIST.TXT ");
+  EXPECT_EQ(s.compressedFilePath(), "MLIST ");
+  EXPECT_EQ(s.bulletinPath(), "BLT1.TXT ");
+  EXPECT_EQ(s.bbsAdPath(), "AD.TXT ");
+  EXPECT_EQ(s.compressionLetter(), "z");
+  EXPECT_FALSE(s.deleteRequested());
+  EXPECT_TRUE(s.bbsAdUsed());
+  EXPECT_EQ(s.fileName(Settings::kKelFilePath), "KEL.DAT");
+
+  // The same file with LF line ends, with a tenth and an eleventh line, or
+  // without the last line end loads the same.
+  std::string lf;
+  for (const std::string& a : kAnswers) lf += a + "\n";
+  EXPECT_EQ(storedTexts(load(lf)), storedTexts(s));
+  std::string noEnd = joinCrLf(kAnswers);
+  noEnd.resize(noEnd.size() - 2);
+  EXPECT_EQ(storedTexts(load(noEnd)), storedTexts(s));
+  Settings ten = load(joinCrLf(kAnswers) + "tenth\r\neleventh\r\n");
+  EXPECT_EQ(ten.storedText(Settings::kSpare), "tenth\n");
+  EXPECT_EQ(ten.bbsAdPath(), "AD.TXT ");
+}
+
+TEST(Settings, DerivedValuesOfSingleLines) {
+  struct Case {
+    Settings::Line line;
+    std::string text;  // the line's text, without line end; "<missing>": file ends before
+    std::string workingCopy;
+  };
+  const std::vector<Case> cases = {
+      {Settings::kBbsName, "Thirteen char", "Thirteen char "},
+      {Settings::kBbsName, "", " "},  // only its line end: an empty value
+      {Settings::kCategoryFilePath, "<missing>", ""},
+      {Settings::kCategoryFilePath, "CATS.DAT  ", "CATS.DAT   "},
+      {Settings::kCompressionType, "zip please", "z"},
+      {Settings::kCompressionType, "Z", "Z"},
+      {Settings::kCompressionType, "", "\n"},
+      {Settings::kCompressionType, "<missing>", ""},
+      {Settings::kBbsAdPath, "", ""},
+      {Settings::kBbsAdPath, "A", "A "},
+      {Settings::kBbsAdPath, "<missing>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + ": " + c.text);
+    std::vector<std::string> lines(kAnswers.begin(), kAnswers.begin() + c.line);
+    std::string bytes = joinCrLf(lines);
+    if (c.text != "<missing>") {
+      lines.push_back(c.text);
+      bytes = joinCrLf(lines) + (c.line < Settings::kBbsAdPath ? "rest\r\n" : "");
+    }
+    Settings s = load(bytes);
+    EXPECT_EQ(s.workingCopy(c.line), c.workingCopy);
+    if (c.line == Settings::kBbsAdPath) {
+      EXPECT_EQ(s.bbsAdUsed(), !c.workingCopy.empty());
+    }
+  }
+  EXPECT_EQ(fileNameOf("CATS.DAT   "), "CATS.DAT");
+  EXPECT_EQ(fileNameOf(" A B  "), " A B");
+  EXPECT_EQ(fileNameOf(""), "");
+
+  struct Answer {
+    std::string line;  // "<missing>": the file has six lines
+    char answer;
+    bool requested;
+  };
+  for (const Answer& a : {Answer{"yes", 'y', true}, Answer{"y", 'y', true}, Answer{"Y", 'Y', false},
+                          Answer{"n", 'n', false}, Answer{"", '\n', false}, Answer{"<missing>", '\0', false}}) {
+    SCOPED_TRACE(a.line);
+    std::vector<std::string> lines(kAnswers.begin(), kAnswers.begin() + 6);
+    if (a.line != "<missing>") lines.push_back(a.line);
+    Settings s = load(joinCrLf(lines));
+    EXPECT_EQ(s.deleteAnswer(), a.answer);
+    EXPECT_EQ(s.deleteRequested(), a.requested);
+  }
+}
+
+TEST(Settings, ShortAndCutFiles) {
+  // Three lines: the rest are empty, with empty working copies.
+  Settings three = load("Board\r\nCATS.DAT\r\nKEL.DAT\r\n");
+  EXPECT_EQ(three.kelFilePath(), "KEL.DAT ");
+  EXPECT_EQ(three.directoryTextFilePath(), "");
+  EXPECT_EQ(three.storedText(Settings::kBulletinPath), "");
+  EXPECT_EQ(three.compressionLetter(), "");
+  EXPECT_FALSE(three.bbsAdUsed());
+
+  // A Ctrl-Z cuts the third line and hides everything after it.
+  Settings cut = load("Board\r\nCATS.DAT\r\nKEL.D\x1a" "AT\r\nMLIST.TXT\r\n");
+  EXPECT_EQ(storedTexts(cut), (std::vector<std::string>{"Board\n", "CATS.DAT\n", "KEL.D\n", "", "", "", "", "",
+                                                         "", ""}));
+  EXPECT_EQ(storedTexts(load("")), std::vector<std::string>(10));
+}
+
+// A line is one setting whatever its length: a long path must not push the
+// later settings down a place.
+TEST(Settings, LongLinesStayOneSetting) {
+  for (size_t length : {78u, 79u, 80u, 158u, 300u}) {
+    SCOPED_TRACE(length);
+    std::vector<std::string> lines = kAnswers;
+    lines[Settings::kKelFilePath] = "/srv/bbs/" + std::string(length - 9, 'k');
+    Settings s = load(joinCrLf(lines));
+    EXPECT_EQ(s.kelFilePath(), lines[Settings::kKelFilePath] + " ");
+    EXPECT_EQ(s.directoryTextFilePath(), "MLIST.TXT ");
+    EXPECT_EQ(s.bbsAdPath(), "AD.TXT ");
+    EXPECT_EQ(s.storedText(Settings::kSpare), "");
+    // Also as the last line, without line end.
+    lines.resize(3);
+    std::string bytes = joinCrLf(lines);
+    bytes.resize(bytes.size() - 2);
+    EXPECT_EQ(load(bytes).kelFilePath(), lines[Settings::kKelFilePath] + " ");
+  }
+}
+
+}  // namespace
+}  // namespace kel
