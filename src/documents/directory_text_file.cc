@@ -46,7 +46,7 @@ class Line {
 };
 
 struct Templates {
-  char line[kTemplates][kLineCapacity];
+  char line[kTemplates][kDocumentLineCapacity];
 
   Templates() {
     auto rule = [](char* out, char left, char right) {
@@ -79,8 +79,8 @@ struct Templates {
     // Totals box.
     rule(line[12], kTopLeft, kTopRight);
     Line(line[13]).add(kVertical).add(" Category  Total Files in BBS").add(' ', 45).add(kVertical);
-    std::memcpy(line[14], line[7], kLineCapacity);
-    std::memcpy(line[15], line[8], kLineCapacity);
+    std::memcpy(line[14], line[7], kDocumentLineCapacity);
+    std::memcpy(line[15], line[8], kDocumentLineCapacity);
     Line(line[16]).add(kBottomLeft).add(kHorizontal, 39).add(kTeeUp).add(kHorizontal, 34).add(kBottomRight);
   }
 };
@@ -98,7 +98,7 @@ struct Terminated {
     std::memcpy(buf, text.data(), static_cast<size_t>(length));
     buf[length] = '\0';
   }
-  char buf[kLineCapacity];
+  char buf[kDocumentLineCapacity];
   int length;
 };
 
@@ -107,7 +107,7 @@ struct Terminated {
 void placeCentred(std::string_view text, char* holder) {
   if (text.size() > static_cast<size_t>(kCentreWidth)) return;
   Terminated t(text);
-  overlayAt(t.buf, holder, (kCentreWidth - t.length) / 2, t.length, kLineCapacity);
+  overlayAt(t.buf, holder, (kCentreWidth - t.length) / 2, t.length, kDocumentLineCapacity);
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ DirectoryTextFile::DirectoryTextFile(DosWriter& out) : out_(out) {
 }
 
 void DirectoryTextFile::restore(Holder h) {
-  std::memcpy(holders_[h], templates().line[h], kLineCapacity);
+  std::memcpy(holders_[h], templates().line[h], kDocumentLineCapacity);
 }
 
 void DirectoryTextFile::writeHolder(Holder h) {
@@ -127,8 +127,8 @@ void DirectoryTextFile::writeHolder(Holder h) {
 
 void DirectoryTextFile::writeCountLine(Holder h, const CountText& files, const CountText& bytes) {
   char* holder = holders_[h];
-  overlayAt(files.c_str(), holder, kFilesColumn, static_cast<int>(files.size()), kLineCapacity);
-  overlayAt(bytes.c_str(), holder, kBytesColumn, static_cast<int>(bytes.size()), kLineCapacity);
+  overlayAt(files.c_str(), holder, kFilesColumn, static_cast<int>(files.size()), kDocumentLineCapacity);
+  overlayAt(bytes.c_str(), holder, kBytesColumn, static_cast<int>(bytes.size()), kDocumentLineCapacity);
   if (kBytesColumn + bytes.size() <= kLineWidth) {
     writeHolder(h);
     return;
@@ -180,7 +180,7 @@ bool DirectoryTextFile::writeCategorySection(std::string_view description, const
   const CountText files(tally.files);
   const CountText bytes(tally.bytes);
   Terminated d(description);
-  overlayAt(d.buf, holders_[C2], kDescriptionColumn, d.length, kLineCapacity);
+  overlayAt(d.buf, holders_[C2], kDescriptionColumn, d.length, kDocumentLineCapacity);
 
   out_.newline();
   for (Holder h : {C1, C2, C3}) writeHolder(h);

@@ -13,7 +13,7 @@
 namespace kel {
 
 // A document line: 80 characters and a terminator.
-inline constexpr int kLineCapacity = 81;
+inline constexpr int kDocumentLineCapacity = 81;
 
 class DirectoryTextFile {
  public:
@@ -54,7 +54,7 @@ class DirectoryTextFile {
 
   DosWriter& out_;
   DosReader reader_;  // the ad and the sorted work file, one at a time
-  char holders_[kHolders][kLineCapacity];
+  char holders_[kHolders][kDocumentLineCapacity];
 };
 
 }  // namespace kel
