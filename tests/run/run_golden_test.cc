@@ -1,0 +1,97 @@
+// Whole runs on small boards, their documents compared byte for byte with
+// golden files, and the sort commands they ran.
+#include <gtest/gtest.h>
+
+#include "console/status_screen.h"
+#include "platform/clock.h"
+#include "run/run.h"
+#include "run/run_support.h"
+#include "screen/screen.h"
+
+namespace kel::testing {
+namespace {
+
+const fs::path kGolden = fs::path(KEL_TEST_DATA) / "run" / "golden";
+
+struct GoldenCase {
+  const char* name;
+  const char* board;  // null: the case's own board/ folder
+  std::vector<std::string> warnings;
+};
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenRun, WritesTheDocumentsByteForByte) {
+  const GoldenCase& c = GetParam();
+  fs::path board = c.board ? fs::path(KEL_SOURCE_DIR) / c.board : kGolden / c.name / "board";
+  fs::path expected = kGolden / c.name / "expected";
+  ScratchDir dir(c.name);
+  fs::copy(board, dir.path(), fs::copy_options::recursive);
+
+  FixedClock clock({1992, 12, 21}, {21, 5});
+  RecordingInterpreter commands;
+  screen::Screen screen;
+  StatusScreen status(screen, nullptr);
+  RunEnvironment env{clock, commands, status, nullptr};
+  RunReport report;
+
+  ASSERT_EQ(runKelList(env, &report), 0) << report.error;
+  EXPECT_EQ(report.warnings, c.warnings);
+
+  for (const char* doc : {"MLIST.TXT", "BULLET1.TXT"}) {
+    SCOPED_TRACE(doc);
+    std::string want = readFile(expected / doc);
+    std::string got = readFile(doc);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "first difference at byte "
+                             << std::mismatch(got.begin(), got.end(), want.begin()).first -
+                                    got.begin();
+  }
+  // The sorter chosen for each category, then the archiver when one is set.
+  std::vector<std::string> sorts = splitLines(readFile(expected / "commands.txt"));
+  std::vector<std::string> ran = commands.commands;
+  if (!ran.empty() && ran.back().rfind("pkzip ", 0) == 0) ran.pop_back();
+  EXPECT_EQ(ran, sorts);
+  // Only the documents (and the board) are left: no work file, no temporary.
+  for (const std::string& name : listDir(".")) {
+    EXPECT_TRUE(fs::exists(board / name) || fs::exists(expected / name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, GoldenRun,
+    ::testing::Values(
+        GoldenCase{"demo", "examples/demo", {}},
+        GoldenCase{"no_category", nullptr, {}},
+        GoldenCase{"category_lines", nullptr,
+                   {"Category File line skipped: CATS.DAT: line 4 has no fields where they belong"}},
+        GoldenCase{"ad_absent", nullptr, {}},
+        GoldenCase{"ad_empty_setting", nullptr, {}},
+        GoldenCase{"ad_one_char", nullptr, {}},
+        GoldenCase{"ad_lines", nullptr, {}},
+        GoldenCase{"bbs_name_7", nullptr, {}},
+        GoldenCase{"bbs_name_72", nullptr, {}},
+        GoldenCase{"bbs_name_73", nullptr, {}},
+        GoldenCase{"bbs_name_74", nullptr, {}},
+        GoldenCase{"descriptions", nullptr, {}},
+        GoldenCase{"sort_700_701", nullptr, {}},
+        GoldenCase{"same_area_twice", nullptr, {}},
+        GoldenCase{"area_case", nullptr, {}},
+        GoldenCase{"over_2gb", nullptr, {}},
+        GoldenCase{"empty_kel", nullptr, {}}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kel::testing

@@ -1,0 +1,92 @@
+#include "run/run_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace kel::testing {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> listDir(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ScratchDir::ScratchDir(const std::string& tag) {
+  old_ = fs::current_path();
+  path_ = fs::temp_directory_path() / ("kel_run_" + tag + "_" + std::to_string(::getpid()));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+  fs::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  fs::current_path(old_);
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+namespace {
+
+std::string folded(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+bool sortFile(const std::string& in, const std::string& out) {
+  if (!fs::exists(in)) return false;
+  std::string text = readFile(in);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+    std::string fa = folded(a), fb = folded(b);
+    return fa != fb ? fa < fb : a < b;
+  });
+  std::string sorted;
+  for (const std::string& l : lines) sorted += l;
+  writeFile(out, sorted);
+  return true;
+}
+
+}  // namespace
+
+CommandResult RecordingInterpreter::run(const std::string& command) {
+  commands.push_back(command);
+  CommandResult r;
+  r.started = true;
+  r.exitStatus = 0;
+  if (std::find(failing.begin(), failing.end(), command) != failing.end()) {
+    r.exitStatus = 1;
+    return r;
+  }
+  bool ok = true;
+  if (command == "sort.exe <hold_fil >new_fil" || command == "qsort.exe hold_fil new_fil") {
+    ok = sortFile("hold_fil", "new_fil");
+  }
+  r.exitStatus = ok ? 0 : 2;
+  return r;
+}
+
+}  // namespace kel::testing
