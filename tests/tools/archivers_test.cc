@@ -1,0 +1,224 @@
+// The stand-in archivers, checked with Debian's own extractors: each
+// archive must test clean, give back the file byte for byte, and carry the
+// file's name and DOS date.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/temp_dir_support.h"
+#include "tools/process_support.h"
+
+namespace kel::testing {
+namespace {
+
+struct Archiver {
+  const char* program;
+  const char* verb;  // "a", or empty for pkzip
+  const char* ext;   // for an archive name without lower-case letters
+  std::vector<std::string> (*test)(const std::string& archive);
+  std::vector<std::string> (*extractAll)(const std::string& archive);  // to stdout, in order
+};
+
+const Archiver kArchivers[] = {
+    {"pkzip", "", ".ZIP", [](const std::string& a) { return std::vector<std::string>{"unzip", "-tq", a}; },
+     [](const std::string& a) { return std::vector<std::string>{"unzip", "-p", a}; }},
+    {"pkarc", "a", ".ARC", [](const std::string& a) { return std::vector<std::string>{"nomarch", "-t", a}; },
+     [](const std::string& a) { return std::vector<std::string>{"nomarch", "-p", a}; }},
+    {"pak", "a", ".PAK", [](const std::string& a) { return std::vector<std::string>{"nomarch", "-t", a}; },
+     [](const std::string& a) { return std::vector<std::string>{"nomarch", "-p", a}; }},
+    {"lha", "a", ".LZH", [](const std::string& a) { return std::vector<std::string>{"/usr/bin/lha", "tq", a}; },
+     [](const std::string& a) { return std::vector<std::string>{"/usr/bin/lha", "pq", a}; }},
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return s;
+}
+
+// The command text as the end of the run builds it: two blanks between the
+// names, one at the end.
+Finished archive(const Archiver& a, const TempDir& dir, const std::string& archiveBase,
+                 const std::string& file) {
+  std::string command = "'" + helper(a.program) + "' " + (*a.verb ? std::string(a.verb) + " " : "") +
+                        archiveBase + "  " + file + " ";
+  return runProgram({"/bin/sh", "-c", command}, dir.path());
+}
+
+// A file's modification time set to a local moment.
+void setModified(const std::string& path, int year, int month, int day, int h, int m, int s) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  struct utimbuf times {mktime(&tm), mktime(&tm)};
+  ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+// Names and modification stamps as unar's lister reads them.
+std::vector<std::string> lsarNames(const TempDir& dir, const std::string& archive) {
+  Finished list = runProgram({"lsar", archive}, dir.path());
+  std::vector<std::string> names;
+  std::istringstream in(list.out);
+  std::string line;
+  std::getline(in, line);  // "<archive>: <format>"
+  while (std::getline(in, line)) names.push_back(line);
+  return names;
+}
+
+std::string lsarModified(const TempDir& dir, const std::string& archive) {
+  Finished list = runProgram({"lsar", "-L", archive}, dir.path());
+  size_t at = list.out.find("Last modified:");
+  if (at == std::string::npos) return "";
+  at = list.out.find_first_not_of(' ', at + 14);
+  return list.out.substr(at, 19);
+}
+
+std::set<std::string> filesIn(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename());
+  return names;
+}
+
+// A master list's kind of bytes: CR LF lines, long runs of blanks and of
+// box characters, CP437 letters and the byte ARC's packing escapes with.
+std::string listingBytes() {
+  std::string s;
+  s += std::string(79, '\xCD') + "\r\n";
+  for (int i = 0; i < 400; ++i) {
+    std::string line = "FILE" + std::to_string(1000 + i) + ".ZIP    12,345  Fran\x87" "ais \x90\x90\x90 r\xE9sum\xE9";
+    line.resize(79, ' ');
+    s += line + "\r\n";
+  }
+  s += std::string(600, ' ') + std::string(3, '\x90') + "\x1A";
+  return s;
+}
+
+TEST(ArchiversTest, WriteArchivesThatDebianExtractorsRead) {
+  const std::string list = listingBytes();
+  for (const Archiver& a : kArchivers) {
+    SCOPED_TRACE(a.program);
+    TempDir dir;
+    std::string listPath = dir.write("MLIST.TXT", list);
+    std::string emptyPath = dir.write("EMPTY.TXT", "");
+    setModified(listPath, 1993, 2, 14, 13, 45, 31);  // DOS keeps even seconds
+    // A lower-case letter in the archive's name makes its extension lower case.
+    std::string archivePath = dir.file("mlist" + lower(a.ext));
+
+    Finished first = archive(a, dir, dir.file("mlist"), listPath);
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    Finished second = archive(a, dir, dir.file("mlist"), emptyPath);
+    ASSERT_EQ(second.exitStatus, 0) << second.err;
+
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"MLIST.TXT", "EMPTY.TXT", "mlist" + lower(a.ext)}));
+    Finished tested = runProgram(a.test(archivePath), dir.path());
+    EXPECT_EQ(tested.exitStatus, 0) << tested.out << tested.err;
+    Finished extracted = runProgram(a.extractAll(archivePath), dir.path());
+    EXPECT_EQ(extracted.exitStatus, 0) << extracted.err;
+    EXPECT_TRUE(extracted.out == list) << "extracted " << extracted.out.size() << " bytes of " << list.size();
+    EXPECT_EQ(runProgram({"lsar", "-t", archivePath}, dir.path()).exitStatus, 0);
+    EXPECT_EQ(lsarNames(dir, archivePath), (std::vector<std::string>{"MLIST.TXT", "EMPTY.TXT"}));
+    EXPECT_EQ(lsarModified(dir, archivePath), "1993-02-14 13:45:30");
+  }
+}
+
+TEST(ArchiversTest, PkzipDeflates) {
+  TempDir dir;
+  std::string listPath = dir.write("MLIST.TXT", listingBytes());
+  ASSERT_EQ(archive(kArchivers[0], dir, dir.file("MLIST"), listPath).exitStatus, 0);
+  Finished info = runProgram({"zipinfo", "-v", dir.file("MLIST.ZIP")}, dir.path());
+  EXPECT_NE(info.out.find("compression method:                             deflated"), std::string::npos)
+      << info.out;
+}
+
+TEST(ArchiversTest, ReplaceAMemberOfTheSameNameInItsPlace) {
+  for (const Archiver& a : kArchivers) {
+    SCOPED_TRACE(a.program);
+    TempDir dir;
+    std::string listPath = dir.write("MLIST.TXT", "old list\r\n");
+    std::string otherPath = dir.write("OTHER.TXT", "other\r\n");
+    std::string archivePath = dir.file(std::string("MLIST") + a.ext);
+    ASSERT_EQ(archive(a, dir, dir.file("MLIST"), listPath).exitStatus, 0);
+    ASSERT_EQ(archive(a, dir, dir.file("MLIST"), otherPath).exitStatus, 0);
+    const std::string newList = listingBytes();
+    dir.write("MLIST.TXT", newList);
+
+    Finished replaced = archive(a, dir, dir.file("MLIST"), listPath);
+    ASSERT_EQ(replaced.exitStatus, 0) << replaced.err;
+
+    EXPECT_EQ(runProgram(a.test(archivePath), dir.path()).exitStatus, 0);
+    EXPECT_EQ(lsarNames(dir, archivePath), (std::vector<std::string>{"MLIST.TXT", "OTHER.TXT"}));
+    EXPECT_TRUE(runProgram(a.extractAll(archivePath), dir.path()).out == newList + "other\r\n");
+  }
+}
+
+TEST(ArchiversTest, FailuresNameTheFileAndLeaveTheArchiveAlone) {
+  for (const Archiver& a : kArchivers) {
+    SCOPED_TRACE(a.program);
+    TempDir dir;
+    std::string listPath = dir.write("MLIST.TXT", "list\r\n");
+    std::string archivePath = dir.file(std::string("MLIST") + a.ext);
+    ASSERT_EQ(archive(a, dir, dir.file("MLIST"), listPath).exitStatus, 0);
+    const std::string before = dir.read(std::string("MLIST") + a.ext);
+    const std::string prefix = std::string(a.program) + ": ";
+
+    Finished missing = archive(a, dir, dir.file("MLIST"), dir.file("GONE.TXT"));
+    EXPECT_NE(missing.exitStatus, 0);
+    EXPECT_EQ(missing.err, prefix + dir.file("GONE.TXT") + ": No such file or directory\n");
+
+    std::string nowhere = dir.file("no_dir/MLIST");
+    Finished unwritable = archive(a, dir, nowhere, listPath);
+    EXPECT_NE(unwritable.exitStatus, 0);
+    EXPECT_EQ(unwritable.err.rfind(prefix + nowhere + a.ext + ": ", 0), 0u) << unwritable.err;
+    EXPECT_NE(unwritable.err.find("No such file or directory\n"), std::string::npos) << unwritable.err;
+
+    std::string junkPath = dir.write(std::string("JUNK") + a.ext, "not an archive\r\n");
+    Finished junk = archive(a, dir, dir.file("JUNK"), listPath);
+    EXPECT_NE(junk.exitStatus, 0);
+    EXPECT_EQ(junk.err.rfind(prefix + junkPath + ": ", 0), 0u) << junk.err;
+    EXPECT_EQ(std::count(junk.err.begin(), junk.err.end(), '\n'), 1);
+
+    EXPECT_EQ(dir.read(std::string("MLIST") + a.ext), before);
+    EXPECT_EQ(dir.read(std::string("JUNK") + a.ext), "not an archive\r\n");
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"MLIST.TXT", std::string("MLIST") + a.ext,
+                                                   std::string("JUNK") + a.ext}));
+  }
+}
+
+// ARC's name field holds twelve characters: longer names are cut to eight
+// before the last dot and three after it.
+TEST(ArchiversTest, ArcCutsLongNamesTheDosWay) {
+  struct NameCase {
+    const char* file;
+    const char* stored;
+  } cases[] = {
+      {"ABCDEFGH.TXT", "ABCDEFGH.TXT"},
+      {"masterlist.txt", "masterli.txt"},
+      {"files.listing", "files.lis"},
+      {"ABCDEFGHIJKLM", "ABCDEFGHIJKL"},
+  };
+  for (const char* program : {"pkarc", "pak"}) {
+    const Archiver& a = *std::find_if(std::begin(kArchivers), std::end(kArchivers),
+                                      [&](const Archiver& x) { return std::string(x.program) == program; });
+    for (const NameCase& c : cases) {
+      SCOPED_TRACE(std::string(program) + " " + c.file);
+      TempDir dir;
+      std::string path = dir.write(c.file, "data\r\n");
+      ASSERT_EQ(archive(a, dir, dir.file("X"), path).exitStatus, 0);
+      EXPECT_EQ(lsarNames(dir, dir.file(std::string("X") + a.ext)), std::vector<std::string>{c.stored});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kel::testing
