@@ -24,12 +24,11 @@ bool sameFile(const std::string& a, const std::string& b) {
   std::optional<FileId> ia = fileIdentity(a);
   std::optional<FileId> ib = fileIdentity(b);
   if (ia || ib) return ia && ib && *ia == *ib;
-  std::error_code ec1, ec2;
-  std::filesystem::path pa = std::filesystem::weakly_canonical(a, ec1);
-  std::filesystem::path pb = std::filesystem::weakly_canonical(b, ec2);
-  if (ec1 || ec2) return std::filesystem::absolute(a).lexically_normal() ==
-                         std::filesystem::absolute(b).lexically_normal();
-  return pa == pb;
+  std::error_code ec;
+  std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ec);
+  if (ec) return false;
+  std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec);
+  return !ec && pa == pb;
 }
 
 struct NamedFile {

@@ -83,7 +83,8 @@ CommandResult RecordingInterpreter::run(const std::string& command) {
   }
   bool ok = true;
   if (command == "sort.exe <hold_fil >new_fil" || command == "qsort.exe hold_fil new_fil") {
-    ok = sortFile("hold_fil", "new_fil");
+    if (sortsToDo != 0) ok = sortFile("hold_fil", "new_fil");
+    if (sortsToDo > 0) --sortsToDo;
   }
   r.exitStatus = ok ? 0 : 2;
   return r;

@@ -38,6 +38,9 @@ class RecordingInterpreter : public CommandInterpreter {
   std::vector<std::string> commands;
   // Commands that exit with status 1 and write nothing.
   std::vector<std::string> failing;
+  // When not negative: sort commands after this many succeed without
+  // writing anything.
+  int sortsToDo = -1;
 };
 
 }  // namespace kel::testing
