@@ -1,0 +1,249 @@
+// The document writers fed arbitrary values: BBS names, stamps, category
+// descriptions and directory names of any bytes and length, counts over the
+// whole 64-bit range, and arbitrary sorted work files and BBS ads. The lines
+// that carry values are compared with models of their columns; a category's
+// box must not depend on the category before it; a count text is never cut.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "documents/bulletin.h"
+#include "documents/directory_text_file.h"
+#include "fuzz_input.h"
+#include "listing/count_format.h"
+
+using kel::fuzz::Input;
+
+namespace {
+
+std::string gScratch;
+
+void makeScratch() {
+  if (!gScratch.empty()) return;
+  char dir[] = "/tmp/kel-fuzz-doc.XXXXXX";
+  if (!mkdtemp(dir)) std::abort();
+  gScratch = dir;
+}
+
+std::string path(const char* name) { return gScratch + "/" + name; }
+
+void writeFile(const std::string& p, std::string_view bytes) {
+  FILE* f = std::fopen(p.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+  std::fclose(f);
+}
+
+std::string readFile(const std::string& p) {
+  std::string out;
+  FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) std::abort();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+// The run never hands a writer a line end inside a value.
+std::string value(std::string_view t) {
+  std::string s(t);
+  for (char& c : s)
+    if (c == '\n') c = ' ';
+  return s;
+}
+
+int64_t int64From(Input& in) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | in.byte();
+  return static_cast<int64_t>(v);
+}
+
+std::string cstr(std::string_view t) { return std::string(t.data(), strnlen(t.data(), t.size())); }
+
+std::string left(std::string_view t, size_t w) {
+  std::string s(t.substr(0, w));
+  s.resize(w, ' ');
+  return s;
+}
+
+std::string countText(int64_t v) {
+  uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  std::string digits = std::to_string(m), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return v < 0 ? "-" + out : out;
+}
+
+// The text placed over `line` from `column` on, up to its first NUL.
+std::string overlaid(std::string line, std::string_view text, size_t column) {
+  std::string t = cstr(text);
+  if (line.size() < column + t.size()) line.resize(column + t.size(), ' ');
+  line.replace(column, t.size(), t);
+  return line;
+}
+
+const std::string kV = "\xBA";
+const std::string kH2 = kV + std::string(74, ' ') + kV;
+const std::string kC2 = kV + " Category" + std::string(65, ' ') + kV;
+const std::string kC4 = kV + " Number of Files" + std::string(23, ' ') + kV + " Number of Bytes" +
+                        std::string(18, ' ') + kV;
+
+std::string countLine(const kel::Tally& t) {
+  std::string c4 = overlaid(overlaid(kC4, countText(t.files), 19), countText(t.bytes), 60);
+  return c4.size() < 79 ? left(c4, 79) : c4;
+}
+
+// The lines of a sorted work file as the list carries them: each piece of at
+// most 84 characters less its last four, in 79 columns.
+std::string fileLines(std::string_view newFil) {
+  std::string text = kel::fuzz::dosTranslate(newFil), out;
+  size_t pos = 0;
+  for (;;) {
+    kel::fuzz::ModelRead r = kel::fuzz::modelRead(text, pos, 84);
+    if (r.reachedEnd) return out;
+    std::string_view piece = r.piece.substr(0, r.piece.size() >= 4 ? r.piece.size() - 4 : 0);
+    out += left(piece, 79) + "\r\n";
+  }
+}
+
+std::string adRows(std::string_view ad) {
+  std::string text = kel::fuzz::dosTranslate(ad), out;
+  size_t pos = 0;
+  for (;;) {
+    kel::fuzz::ModelRead r = kel::fuzz::modelRead(text, pos, 81);
+    if (r.reachedEnd) return out;
+    std::string row(r.piece);
+    if (!row.empty()) row.back() = ' ';
+    out += left(row, 80);
+  }
+}
+
+bool hasNul(std::string_view t) { return t.find('\0') != std::string_view::npos; }
+
+// One category section written by a fresh writer, or by one that has
+// written `before` first; returns the bytes of the section alone.
+std::string section(const std::string& description, const kel::Tally& tally,
+                    const std::string* beforeDescription, const kel::Tally& beforeTally) {
+  kel::DosWriter out;
+  std::string err;
+  const std::string file = path("list");
+  if (!out.create(file, &err)) std::abort();
+  kel::DirectoryTextFile list(out);
+  if (beforeDescription) {
+    KEL_FUZZ_CHECK(list.writeCategorySection(*beforeDescription, beforeTally, path("new_fil"), &err));
+    KEL_FUZZ_CHECK(out.close(&err));
+    if (!out.create(file, &err)) std::abort();  // keep only the second section
+  }
+  KEL_FUZZ_CHECK(list.writeCategorySection(description, tally, path("new_fil"), &err));
+  KEL_FUZZ_CHECK(out.close(&err));
+  return readFile(file);
+}
+
+void checkList(Input& in) {
+  const std::string bbsName = value(in.textUntil('\x01'));
+  const std::string stamp = value(in.textUntil('\x01'));
+  const std::string desc1 = value(in.textUntil('\x01'));
+  const std::string desc2 = value(in.textUntil('\x01'));
+  const std::string newFil(in.textUntil('\x01'));
+  const kel::Tally t1{int64From(in), int64From(in)};
+  const kel::Tally t2{int64From(in), int64From(in)};
+  const std::string ad(in.rest());
+  writeFile(path("new_fil"), newFil);
+  writeFile(path("ad"), ad);
+
+  // Header box: the name and the stamp centred between the borders, or left
+  // out when wider than the box.
+  {
+    kel::DosWriter out;
+    std::string err;
+    if (!out.create(path("list"), &err)) std::abort();
+    kel::DirectoryTextFile list(out);
+    KEL_FUZZ_CHECK(list.writeListHeader(bbsName, stamp, &err));
+    KEL_FUZZ_CHECK(list.copyBbsAd(path("ad"), &err));
+    KEL_FUZZ_CHECK(out.close(&err));
+    const std::string got = readFile(path("list"));
+    KEL_FUZZ_CHECK(got.size() >= 5 * 81 + 2);
+    auto centred = [](const std::string& t) {
+      return t.size() > 74 ? left(kH2, 79) : left(overlaid(kH2, t, (74 - t.size()) / 2), 79);
+    };
+    KEL_FUZZ_CHECK(got.compare(81, 81, centred(bbsName) + "\r\n") == 0);
+    KEL_FUZZ_CHECK(got.compare(3 * 81, 81, centred(stamp) + "\r\n") == 0);
+    KEL_FUZZ_CHECK(got.compare(5 * 81, 2, "\r\n") == 0);
+    if (!hasNul(ad)) KEL_FUZZ_CHECK(got.substr(5 * 81 + 2) == adRows(ad));
+  }
+
+  // Category sections: the box's values, then the work file's lines.
+  const std::string fresh = section(desc2, t2, nullptr, t1);
+  KEL_FUZZ_CHECK(section(desc2, t2, &desc1, t1) == fresh);
+  const std::string c2 = left(overlaid(kC2, desc2.substr(0, 80), 12), 79) + "\r\n";
+  const std::string c4 = countLine(t2) + "\r\n";
+  KEL_FUZZ_CHECK(fresh.compare(0, 2, "\r\n") == 0);
+  KEL_FUZZ_CHECK(fresh.compare(2 + 81, c2.size(), c2) == 0);
+  KEL_FUZZ_CHECK(fresh.compare(2 + 3 * 81, c4.size(), c4) == 0);
+  const size_t lines = 2 + 6 * 81 + c4.size();
+  KEL_FUZZ_CHECK(fresh.size() >= lines);
+  if (!hasNul(newFil)) KEL_FUZZ_CHECK(fresh.substr(lines) == fileLines(newFil));
+
+  // Totals box.
+  {
+    kel::DosWriter out;
+    std::string err;
+    if (!out.create(path("list"), &err)) std::abort();
+    kel::DirectoryTextFile list(out);
+    KEL_FUZZ_CHECK(list.writeListTotals(t1, &err));
+    KEL_FUZZ_CHECK(out.close(&err));
+    const std::string got = readFile(path("list"));
+    const std::string t4 = countLine(t1) + "\r\n";
+    KEL_FUZZ_CHECK(got.compare(2 + 3 * 81, t4.size(), t4) == 0);
+    KEL_FUZZ_CHECK(got.size() == 2 + 4 * 81 + t4.size());
+  }
+}
+
+std::string countField(const std::string& text) {
+  return text.size() > 13 ? text : std::string(13 - text.size(), ' ') + text;
+}
+
+void checkBulletin(Input& in) {
+  const std::string bbsName = value(in.textUntil('\x01'));
+  const std::string stamp = value(in.textUntil('\x01'));
+  const std::string dirName = value(in.textUntil('\x01'));
+  const std::string desc = value(in.textUntil('\x01'));
+  const kel::Tally t{int64From(in), int64From(in)};
+  const kel::Tally total{int64From(in), int64From(in)};
+  const kel::CountText files(t.files), bytes(t.bytes);
+  KEL_FUZZ_CHECK(std::string(files.view()) == countText(t.files));
+  KEL_FUZZ_CHECK(std::strlen(bytes.c_str()) == bytes.size());
+
+  kel::DosWriter out;
+  std::string err;
+  if (!out.create(path("bulletin"), &err)) std::abort();
+  KEL_FUZZ_CHECK(kel::writeBulletinHeader(out, bbsName, stamp, &err));
+  KEL_FUZZ_CHECK(kel::writeBulletinLine(out, dirName, desc, files.view(), bytes.view(), &err));
+  KEL_FUZZ_CHECK(kel::writeBulletinTotals(out, total, &err));
+  KEL_FUZZ_CHECK(out.close(&err));
+
+  const std::string want = left(bbsName + "  Master List of Files", 79) + "\r\n" +
+                           left("   " + stamp, 79) + "\r\n\r\n" + "   " + left(dirName, 10) +
+                           " - " + left(desc, 33) + "  " + countField(countText(t.files)) + "  " +
+                           countField(countText(t.bytes)) + "\r\n" + "   " + left("", 10) + "   " +
+                           left("Total Files/Bytes in this BBS", 33) + "  " +
+                           countField(countText(total.files)) + "  " +
+                           countField(countText(total.bytes)) + "\r\n";
+  KEL_FUZZ_CHECK(readFile(path("bulletin")) == want);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  makeScratch();
+  Input in(data, size);
+  if (in.byte() & 1) checkBulletin(in);
+  else checkList(in);
+  return 0;
+}

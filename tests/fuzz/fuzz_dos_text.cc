@@ -1,0 +1,77 @@
+// DosReader on arbitrary bytes, with each line limit the program reads with
+// (79: settings and Category File, 81: BBS ad, 84: KEL file and new_fil) and
+// a random one. Every read is compared with a plain model of the
+// translation; the buffer is exactly limit + 1 bytes so that an overrun shows.
+// The front of the input may ask for a run of filler bytes, which moves the
+// rest across the reader's block boundary (a CR LF split between blocks).
+#include <cstring>
+#include <memory>
+
+#include "fuzz_input.h"
+#include "platform/dos_text.h"
+
+using kel::fuzz::Input;
+
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+size_t chooseLimit(Input& in) {
+  switch (in.byte() % 4) {
+    case 0: return 79;
+    case 1: return 81;
+    case 2: return 84;
+    default: return 1 + in.u16() % (2 * kBlock + 100);
+  }
+}
+
+// Reads the whole file and checks every read against the model; returns the
+// number of reads.
+size_t readAll(kel::DosReader& reader, std::string_view text, size_t limit, size_t maxReads) {
+  std::unique_ptr<char[]> buf(new char[limit + 1]);
+  size_t pos = 0;
+  size_t reads = 0;
+  for (; reads < maxReads; ++reads) {
+    kel::fuzz::ModelRead want = kel::fuzz::modelRead(text, pos, limit);
+    kel::LineRead got = reader.readLine(buf.get(), limit);
+    KEL_FUZZ_CHECK(got.length == want.piece.size());
+    KEL_FUZZ_CHECK(got.reachedEnd == want.reachedEnd);
+    KEL_FUZZ_CHECK(std::memcmp(buf.get(), want.piece.data(), got.length) == 0);
+    KEL_FUZZ_CHECK(buf[got.length] == '\0');
+    if (got.reachedEnd) {
+      // The end stays the end.
+      KEL_FUZZ_CHECK(reader.readLine(buf.get(), limit).reachedEnd);
+      break;
+    }
+  }
+  return reads;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in(data, size);
+  const size_t limit = chooseLimit(in);
+  const uint8_t pad = in.byte();
+  std::string raw;
+  if (pad & 0x80) {
+    // Lines of 80 characters, or 'x' only, up to just before the block's end.
+    const size_t length = kBlock - (pad & 0x3f);
+    while (raw.size() < length) raw += (pad & 0x40) ? std::string(80, 'x') : std::string(78, 'x') + "\r\n";
+    raw.resize(length);
+  }
+  raw.append(in.rest());
+
+  const std::string text = kel::fuzz::dosTranslate(raw);
+  static kel::DosReader reader;
+  reader.adopt(kel::fuzz::fileWith(raw));
+  readAll(reader, text, limit, text.size() + 2);
+  KEL_FUZZ_CHECK(reader.error().empty());
+
+  // A second pass after rewind gives the same reads.
+  std::string err;
+  KEL_FUZZ_CHECK(reader.rewind(&err));
+  readAll(reader, text, limit, text.size() + 2);
+  reader.close();
+  return 0;
+}

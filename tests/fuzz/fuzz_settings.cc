@@ -1,0 +1,67 @@
+// loadSettings on an arbitrary kel_lst.cfg: the places must hold the file's
+// first ten lines as read (each with one '\n'), and every derived value must
+// follow from its place.
+#include <string>
+
+#include "config/settings.h"
+#include "fuzz_input.h"
+#include "platform/dos_text.h"
+
+using kel::Settings;
+
+namespace {
+
+// The first ten lines of the translated text; a last line without line end
+// is completed with one.
+std::array<std::string, Settings::kPlaceCount> expectedPlaces(std::string_view text) {
+  std::array<std::string, Settings::kPlaceCount> places;
+  size_t pos = 0;
+  for (auto& place : places) {
+    if (pos == text.size()) break;
+    size_t nl = text.find('\n', pos);
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    place.assign(text.substr(pos, end - pos)).push_back('\n');
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+  }
+  return places;
+}
+
+std::string copyOf(const std::string& stored) {
+  return stored.empty() ? std::string() : stored.substr(0, stored.size() - 1) + ' ';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view raw(reinterpret_cast<const char*>(data), size);
+  kel::DosReader reader;
+  reader.adopt(kel::fuzz::fileWith(raw));
+  Settings s;
+  std::string err;
+  KEL_FUZZ_CHECK(kel::loadSettings(reader, s, &err));
+  KEL_FUZZ_CHECK(!reader.isOpen());
+
+  const auto want = expectedPlaces(kel::fuzz::dosTranslate(raw));
+  for (int i = 0; i < Settings::kPlaceCount; ++i)
+    KEL_FUZZ_CHECK(s.storedText(static_cast<Settings::Line>(i)) == want[i]);
+
+  for (Settings::Line line : {Settings::kBbsName, Settings::kCategoryFilePath, Settings::kKelFilePath,
+                              Settings::kDirectoryTextFilePath, Settings::kCompressedFilePath,
+                              Settings::kBulletinPath}) {
+    const std::string copy = copyOf(want[line]);
+    KEL_FUZZ_CHECK(s.workingCopy(line) == copy);
+    const std::string name = s.fileName(line);
+    KEL_FUZZ_CHECK(copy.compare(0, name.size(), name) == 0);
+    KEL_FUZZ_CHECK(name.empty() || name.back() != ' ');
+    KEL_FUZZ_CHECK(copy.find_first_not_of(' ', name.size()) == std::string::npos);
+  }
+  const std::string& ad = want[Settings::kBbsAdPath];
+  KEL_FUZZ_CHECK(s.bbsAdUsed() == (ad.size() > 1));
+  KEL_FUZZ_CHECK(s.bbsAdPath() == (ad.size() > 1 ? copyOf(ad) : std::string()));
+  const std::string& type = want[Settings::kCompressionType];
+  KEL_FUZZ_CHECK(s.compressionLetter() == type.substr(0, 1));
+  const std::string& del = want[Settings::kDeleteTextFile];
+  KEL_FUZZ_CHECK(s.deleteAnswer() == (del.empty() ? '\0' : del[0]));
+  KEL_FUZZ_CHECK(s.deleteRequested() == (!del.empty() && del[0] == 'y'));
+  return 0;
+}
