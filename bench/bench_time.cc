@@ -1,8 +1,10 @@
 // Runs one command once and prints what it cost, as one line:
-//   <wall s> <user s> <sys s> <peak RSS KiB> <exit status>
+//   <wall s> <user s> <sys s> <tree peak RSS KiB> <exit status> <own peak RSS KiB>
 // User and system time include the command's children (the sorters and the
-// archiver the program starts); the peak RSS is that of the largest single
-// process of the tree, as the kernel accounts it.
+// archiver the program starts); the tree's peak RSS is that of its largest
+// single process, as the kernel accounts it; the command's own peak is its
+// high-water mark, sampled every few milliseconds while it runs (-1 when it
+// could not be sampled).
 //
 //   kel_bench_time [--pty COLSxROWS] [--dir DIR] [--out FILE] -- COMMAND [ARG...]
 //
@@ -11,7 +13,9 @@
 // pseudo-terminal of that size with TERM=xterm, and everything it writes
 // there is read and thrown away, as a terminal would take it.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,6 +48,21 @@ double now() {
   execvp(argv[0], argv);
   std::fprintf(stderr, "kel_bench_time: %s: %s\n", argv[0], std::strerror(errno));
   _exit(127);
+}
+
+// VmHWM of a running process, in KiB, or -1.
+long highWaterMark(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return -1;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  buf[n] = 0;
+  const char* p = std::strstr(buf, "VmHWM:");
+  return p ? std::strtol(p + 6, nullptr, 10) : -1;
 }
 
 int usage() {
@@ -105,16 +124,36 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "kel_bench_time: cannot start: %s\n", std::strerror(errno));
     return 1;
   }
-  if (master >= 0) {
-    // Drain until the last writer closes the terminal (read then fails with EIO).
-    static char buf[1 << 16];
-    for (;;) {
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) continue;
-      if (n < 0 && errno == EINTR) continue;
-      break;
+  // Until the command ends: sample its high-water mark and, on a terminal,
+  // take what it writes. A pidfd tells the end at once.
+  long ownPeak = -1;
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  static char buf[1 << 16];
+  bool exited = pidfd < 0;  // without a pidfd: no sampling, plain wait
+  bool drained = master < 0;
+  while (!exited || !drained) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (!exited) fds[n++] = {pidfd, POLLIN, 0};
+    if (!drained) fds[n++] = {master, POLLIN, 0};
+    int ready = poll(fds, n, exited ? -1 : 5);
+    if (ready < 0 && errno != EINTR) break;
+    if (!exited) {
+      long hwm = highWaterMark(pid);
+      if (hwm > ownPeak) ownPeak = hwm;
+    }
+    for (nfds_t k = 0; k < n && ready > 0; ++k) {
+      if (!fds[k].revents) continue;
+      if (fds[k].fd == pidfd) {
+        exited = true;
+      } else {
+        // The last writer closing the terminal makes the read fail (EIO).
+        ssize_t got = read(master, buf, sizeof buf);
+        if (got <= 0 && !(got < 0 && errno == EINTR)) drained = true;
+      }
     }
   }
+  if (pidfd >= 0) close(pidfd);
   int status = 0;
   rusage ru{};
   while (wait4(pid, &status, 0, &ru) < 0) {
@@ -126,7 +165,8 @@ int run(int argc, char** argv) {
   double wall = now() - start;
   if (master >= 0) close(master);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.4f %.4f %.4f %ld %d\n", wall, seconds(ru.ru_utime), seconds(ru.ru_stime), ru.ru_maxrss, code);
+  std::printf("%.4f %.4f %.4f %ld %d %ld\n", wall, seconds(ru.ru_utime), seconds(ru.ru_stime), ru.ru_maxrss,
+              code, ownPeak);
   return 0;
 }
 

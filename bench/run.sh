@@ -1,0 +1,275 @@
+#!/bin/sh
+# The benchmark: builds in release mode, generates the benchmark board, and
+# measures the program against the floors of its work, on the generated
+# board and on the real board. Results go to bench/results.txt (explained in
+# bench/README.md).
+#
+# Settings (environment):
+#   BENCH_ROUNDS=5          counted rounds per measurement (after one warm-up)
+#   BENCH_SCALE=1           scale of the generated board
+#   BENCH_SMALL_SCALE=0.02  scale of the board counted under callgrind
+#   BENCH_BIG_SCALE=4       scale of the board for the memory check (0: skip)
+#   BENCH_REAL=<dir>        the real board (default ../shared/data/walnut-board)
+#   BENCH_CALLGRIND=1       0 skips the instruction counts
+#   BENCH_KEEP=0            1 keeps the work directory
+#   BENCH_RESULTS=<file>    where the table goes (default bench/results.txt)
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD:-$root/build-release}
+rounds=${BENCH_ROUNDS:-5}
+scale=${BENCH_SCALE:-1}
+small_scale=${BENCH_SMALL_SCALE:-0.02}
+big_scale=${BENCH_BIG_SCALE:-4}
+real=${BENCH_REAL:-$root/../shared/data/walnut-board}
+callgrind=${BENCH_CALLGRIND:-1}
+results=${BENCH_RESULTS:-$root/bench/results.txt}
+stamp='@2026-01-01 12:00:00'   # fixed clock (faketime -f) for the document checksums
+
+echo "bench: release build in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >"$build/bench-build.log" 2>&1 || {
+  tail -n 40 "$build/bench-build.log" >&2
+  echo "bench: build failed (log: $build/bench-build.log)" >&2
+  exit 1
+}
+prog=$build/bin/kel_lst
+helpers=$build/libexec/kel_lst
+tools=$build/bench
+timer=$tools/kel_bench_time
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kel-bench.XXXXXX")
+if [ "${BENCH_KEEP:-0}" = 1 ]; then
+  echo "bench: work directory $work (kept)"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+data=$work/data          # one line per timed run
+: >"$data"
+
+# Line N of a board's kel_lst.cfg, without line end and trailing blanks.
+cfg_line() {
+  sed -n "${2}p" "$1/kel_lst.cfg" | tr -d '\r' | sed 's/ *$//'
+}
+
+# Removes what a run leaves, so that every run starts alike.
+clean_outputs() {
+  (cd "$1" && rm -f "$(cfg_line . 4)" "$(cfg_line . 8)" hold_fil new_fil \
+    "$(cfg_line . 5)" "$(cfg_line . 5).ZIP" "$(cfg_line . 5).zip" "$(cfg_line . 5).ARC" \
+    "$(cfg_line . 5).LZH" "$(cfg_line . 5).PAK")
+}
+
+# timed BOARD MEASUREMENT ROUND kel_bench_time-ARGS...
+timed() {
+  t_board=$1 t_what=$2 t_round=$3
+  shift 3
+  t_line=$("$timer" "$@")
+  echo "$t_board $t_what $t_round $t_line" >>"$data"
+}
+
+# Prepares a board directory: work files for the sorters, the chain, the
+# argument list of the reading floor.
+prepare() {
+  dir=$1
+  "$tools/kel_bench_split" "$dir" "$dir.split"
+  ncat=$(cat "$dir.split/categories")
+  chain=$(cat "$dir.split/chain")
+  records=0
+  for f in $chain; do records=$((records + $(wc -l <"$dir/$f"))); done
+  : >"$dir.catargs"
+  i=0
+  while [ "$i" -lt "$ncat" ]; do
+    echo "$chain" >>"$dir.catargs"
+    i=$((i + 1))
+  done
+  echo "$ncat" >"$dir.ncat"
+  echo "$records" >"$dir.records"
+}
+
+# The sorters the run uses (sort.exe up to 700 lines, qsort.exe above) and
+# GNU sort in the C locale, each once per category work file.
+sort_ours='for f in small/*; do [ -f "$f" ] && sort.exe <"$f" >out; done
+  for f in large/*; do [ -f "$f" ] && qsort.exe "$f" out; done; true'
+sort_gnu='for f in small/* large/*; do [ -f "$f" ] && LC_ALL=C /usr/bin/sort <"$f" >out; done; true'
+
+# bench_board NAME DIR: the timed rounds.
+bench_board() {
+  name=$1 dir=$2
+  ncat=$(cat "$dir.ncat")
+  echo "bench: $name: $ncat categories, $(cat "$dir.records") KEL lines, $rounds rounds"
+  r=0
+  while [ "$r" -le "$rounds" ]; do   # round 0 warms up and is not counted
+    clean_outputs "$dir"
+    timed "$name" run "$r" --dir "$dir" --out "$work/screen.out" -- "$prog"
+    clean_outputs "$dir"
+    timed "$name" pty "$r" --pty 80x25 --dir "$dir" -- "$prog"
+    # shellcheck disable=SC2046
+    timed "$name" read "$r" --dir "$dir" -- cat $(cat "$dir.catargs")
+    timed "$name" start "$r" -- sh -c "i=0; while [ \$i -lt $ncat ]; do /bin/sh -c true; i=\$((i+1)); done"
+    if [ -x "$helpers/sort.exe" ] && [ -x "$helpers/qsort.exe" ]; then
+      timed "$name" sort_ours "$r" --dir "$dir.split" -- sh -c "PATH='$helpers':\$PATH; $sort_ours"
+      timed "$name" sort_gnu "$r" --dir "$dir.split" -- sh -c "$sort_gnu"
+    fi
+    r=$((r + 1))
+  done
+}
+
+# Documents made under a fixed clock, headless and on the pseudo-terminal.
+checksums() {
+  name=$1 dir=$2
+  for mode in run pty; do
+    clean_outputs "$dir"
+    if [ "$mode" = run ]; then
+      FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$stamp" "$timer" --dir "$dir" -- "$prog" >/dev/null
+    else
+      FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$stamp" "$timer" --pty 80x25 --dir "$dir" -- "$prog" >/dev/null
+    fi
+    for f in "$(cfg_line "$dir" 4)" "$(cfg_line "$dir" 8)"; do
+      if [ -f "$dir/$f" ]; then
+        sum=$(sha256sum <"$dir/$f" | cut -c1-64)
+      else
+        sum=missing
+      fi
+      echo "$name $mode $f $sum" >>"$work/sums"
+    done
+  done
+  inputs=$( (cd "$dir" && cat kel_lst.cfg "$(cfg_line . 2)" $(cat "$dir.split/chain") | sha256sum | cut -c1-64) )
+  echo "$name inputs $inputs" >>"$work/inputs"
+}
+
+: >"$work/sums"
+: >"$work/inputs"
+boards=""
+
+"$tools/kel_bench_board" --scale "$scale" "$work/generated"
+prepare "$work/generated"
+boards="generated"
+if [ -d "$real" ]; then
+  cp -R "$real" "$work/real"
+  chmod -R u+w "$work/real"
+  prepare "$work/real"
+  boards="$boards real"
+else
+  echo "bench: no real board at $real; measuring the generated board only"
+fi
+
+for b in $boards; do bench_board "$b" "$work/$b"; done
+for b in $boards; do checksums "$b" "$work/$b"; done
+
+# The memory check on a board with more records.
+big_rss=- big_wall=-
+if [ "$big_scale" != 0 ]; then
+  "$tools/kel_bench_board" --scale "$big_scale" "$work/big" >/dev/null
+  clean_outputs "$work/big"
+  set -- $("$timer" --dir "$work/big" --out "$work/screen.out" -- "$prog")
+  big_wall=$1 big_rss=$6
+  rm -rf "$work/big"
+fi
+
+# Instruction counts at a small scale: they do not depend on the machine's
+# load. Only the program itself is counted, not the sorters it starts.
+cg_ir=- cg_per=- cg_records=-
+if [ "$callgrind" = 1 ] && command -v valgrind >/dev/null 2>&1; then
+  "$tools/kel_bench_board" --scale "$small_scale" "$work/small" >/dev/null
+  prepare "$work/small"
+  clean_outputs "$work/small"
+  (cd "$work/small" && valgrind --tool=callgrind --callgrind-out-file="$build/bench-callgrind.out" \
+    "$prog" </dev/null >"$work/screen.out" 2>"$work/callgrind.log") || true
+  cg_ir=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/callgrind.log" | tail -n 1)
+  cg_records=$(( $(cat "$work/small.ncat") * $(cat "$work/small.records") ))
+  if [ -n "$cg_ir" ]; then
+    cg_per=$(awk -v a="$cg_ir" -v b="$cg_records" 'BEGIN { printf "%.1f", a / b }')
+    callgrind_annotate "$build/bench-callgrind.out" 2>/dev/null | head -n 40 >"$build/bench-callgrind.txt" || true
+  else
+    cg_ir=-
+  fi
+fi
+
+# The table. Checksums of the previous table are compared with this run's.
+previous=$work/previous
+if [ -f "$results" ]; then cp "$results" "$previous"; else : >"$previous"; fi
+cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
+{
+  echo "# kel_lst benchmark $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) x ${cpu:-unknown CPU}, $rounds rounds, median of rounds"
+  echo "# commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$root" diff --quiet 2>/dev/null || echo ' (with local changes)')"
+  for b in $boards; do
+    echo "board $b: $(cat "$work/$b.ncat") categories, $(cat "$work/$b.records") KEL lines"
+  done
+  awk -v boards="$boards" '
+    function median(list, n,   i, j, t, a) {
+      split(list, a, " ")
+      for (i = 1; i <= n; i++) a[i] += 0
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    function minmax(list, n, want,   i, a, v) {
+      split(list, a, " "); v = a[1] + 0
+      for (i = 2; i <= n; i++) if ((want == "min") ? a[i] + 0 < v : a[i] + 0 > v) v = a[i] + 0
+      return v
+    }
+    $3 > 0 {
+      k = $1 " " $2
+      wall[k] = wall[k] " " $4; cpu[k] = cpu[k] " " ($5 + $6); n[k]++
+      if ($9 > rss[k]) rss[k] = $9
+      if ($7 > tree[k]) tree[k] = $7
+      if ($8 != 0) bad[k]++
+      w[$1, $2, $3] = $4; nr[$1] = ($3 > nr[$1]) ? $3 : nr[$1]
+    }
+    END {
+      split("run pty read start sort_ours sort_gnu", ms, " ")
+      label["run"] = "1 program, output to a file"
+      label["pty"] = "2 program on a pty 80x25"
+      label["read"] = "3 reading floor (cat)"
+      label["start"] = "4 starting floor (sh -c true)"
+      label["sort_ours"] = "5 our sorters"
+      label["sort_gnu"] = "5 GNU sort, LC_ALL=C"
+      printf "\n%-9s %-32s %9s %9s %9s %9s %9s %9s\n", "board", "measurement", "median_s", "min_s", "max_s", "cpu_s", "rss_kib", "tree_kib"
+      nb = split(boards, bl, " ")
+      for (bi = 1; bi <= nb; bi++) for (mi = 1; mi <= 6; mi++) {
+        k = bl[bi] " " ms[mi]
+        if (!n[k]) continue
+        printf "%-9s %-32s %9.3f %9.3f %9.3f %9.3f %9d %9d%s\n", bl[bi], label[ms[mi]], median(wall[k], n[k]),
+          minmax(wall[k], n[k], "min"), minmax(wall[k], n[k], "max"), median(cpu[k], n[k]), rss[k], tree[k],
+          bad[k] ? "  (non-zero exit in " bad[k] " runs)" : ""
+      }
+      printf "\n%-9s %-32s %9s %9s\n", "board", "ratio (median of rounds)", "value", "target"
+      for (bi = 1; bi <= nb; bi++) {
+        b = bl[bi]; r1 = r2 = r5 = ""; c1 = c2 = c5 = 0
+        for (r = 1; r <= nr[b]; r++) {
+          if ((b, "read", r) in w && w[b, "read", r] + w[b, "start", r] > 0) { r1 = r1 " " w[b, "run", r] / (w[b, "read", r] + w[b, "start", r]); c1++ }
+          if ((b, "pty", r) in w && w[b, "run", r] > 0) { r2 = r2 " " w[b, "pty", r] / w[b, "run", r]; c2++ }
+          if ((b, "sort_ours", r) in w && w[b, "sort_gnu", r] > 0) { r5 = r5 " " w[b, "sort_ours", r] / w[b, "sort_gnu", r]; c5++ }
+        }
+        if (c1) { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+4)", v, "<= 1.5", v <= 1.5 ? "ok" : "MISSED" }
+        if (c2) { v = median(r2, c2); printf "%-9s %-32s %9.3f %9s %s\n", b, "2/1", v, "<= 1.1", v <= 1.1 ? "ok" : "MISSED" }
+        if (c5) { v = median(r5, c5); printf "%-9s %-32s %9.3f %9s %s\n", b, "5 ours/GNU", v, "<= 1.0", v <= 1.0 ? "ok" : "MISSED" }
+      }
+    }' "$data"
+  echo
+  gen_rss=$(awk '$1 == "generated" && $2 == "run" && $3 > 0 && $9 > m { m = $9 } END { print m + 0 }' "$data")
+  echo "program's peak RSS: scale $scale ${gen_rss} KiB; scale $big_scale ${big_rss} KiB (one run, ${big_wall} s); target < 32768 KiB, no growth"
+  echo "callgrind, program only, scale $small_scale: $cg_ir instructions, $cg_records records read, $cg_per per record"
+  echo
+  while read -r b what sum; do
+    echo "inputs   $b $sum"
+  done <"$work/inputs"
+  while read -r b mode f sum; do
+    before=$(awk -v b="$b" -v f="$f" '$1 == "document" && $2 == b && $3 == "run" && $4 == f { print $5; exit }' "$previous")
+    inputs_now=$(awk -v b="$b" '$1 == b { print $3 }' "$work/inputs")
+    inputs_before=$(awk -v b="$b" '$1 == "inputs" && $2 == b { print $3; exit }' "$previous")
+    if [ -z "$before" ] || [ "$inputs_now" != "$inputs_before" ]; then
+      verdict="(no earlier figure for these inputs)"
+    elif [ "$before" = "$sum" ]; then
+      verdict="identical to the previous table"
+    else
+      verdict="DIFFERENT from the previous table ($before)"
+    fi
+    if [ "$mode" = pty ]; then
+      run_sum=$(awk -v b="$b" -v f="$f" '$1 == b && $2 == "run" && $3 == f { print $4 }' "$work/sums")
+      [ "$run_sum" = "$sum" ] && verdict="same as without a terminal" || verdict="DIFFERENT from the run without a terminal"
+    fi
+    echo "document $b $mode $f $sum $verdict"
+  done <"$work/sums"
+} >"$results.new"
+mv "$results.new" "$results"
+cat "$results"
