@@ -6,7 +6,9 @@
 #include <utime.h>
 
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -132,13 +134,43 @@ TEST(ArchiversTest, WriteArchivesThatDebianExtractorsRead) {
   }
 }
 
-TEST(ArchiversTest, PkzipDeflates) {
-  TempDir dir;
-  std::string listPath = dir.write("MLIST.TXT", listingBytes());
-  ASSERT_EQ(archive(kArchivers[0], dir, dir.file("MLIST"), listPath).exitStatus, 0);
-  Finished info = runProgram({"zipinfo", "-v", dir.file("MLIST.ZIP")}, dir.path());
-  EXPECT_NE(info.out.find("compression method:                             deflated"), std::string::npos)
-      << info.out;
+// A large list of varied lines: many blocks of LZH's -lh5-.
+TEST(ArchiversTest, CompressALargeList) {
+  struct MethodCase {
+    const char* program;
+    std::vector<std::string> list;  // lists the archive named after these
+    const char* method;             // as the listing shows it
+  } cases[] = {
+      {"pkzip", {"zipinfo", "-v"}, "compression method:                             deflated"},
+      {"pkarc", {"nomarch", "-lv"}, "3 (Packed)"},
+      {"pak", {"nomarch", "-lv"}, "3 (Packed)"},
+      {"lha", {"/usr/bin/lha", "v"}, "-lh5-"},
+  };
+  std::mt19937 rng(11);
+  std::string list;
+  for (int i = 0; i < 6000; ++i) {
+    std::string line = "F" + std::to_string(rng() % 100000) + ".ZIP    " + std::to_string(rng() % 9999999) +
+                       "  " + std::string(1 + rng() % 30, static_cast<char>('A' + rng() % 26)) + " \x90";
+    line.resize(79, ' ');
+    list += line + "\r\n";
+  }
+  for (const MethodCase& c : cases) {
+    SCOPED_TRACE(c.program);
+    const Archiver& a = *std::find_if(std::begin(kArchivers), std::end(kArchivers),
+                                      [&](const Archiver& x) { return std::string(x.program) == c.program; });
+    TempDir dir;
+    std::string listPath = dir.write("MLIST.TXT", list);
+    ASSERT_EQ(archive(a, dir, dir.file("MLIST"), listPath).exitStatus, 0);
+    std::string archivePath = dir.file(std::string("MLIST") + a.ext);
+    EXPECT_LT(std::filesystem::file_size(archivePath), list.size() / 2);
+    std::vector<std::string> listing = c.list;
+    listing.push_back(archivePath);
+    Finished shown = runProgram(listing, dir.path());
+    EXPECT_NE(shown.out.find(c.method), std::string::npos) << shown.out;
+    EXPECT_EQ(runProgram(a.test(archivePath), dir.path()).exitStatus, 0);
+    EXPECT_TRUE(runProgram(a.extractAll(archivePath), dir.path()).out == list);
+    EXPECT_EQ(runProgram({"lsar", "-t", archivePath}, dir.path()).exitStatus, 0);
+  }
 }
 
 TEST(ArchiversTest, ReplaceAMemberOfTheSameNameInItsPlace) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "lh5.h"
 #include "platform/file_ops.h"
 
 namespace kel {
@@ -85,9 +86,12 @@ bool encodeLzh(const std::string& name, const MemberFile& file, std::string* out
     return false;
   }
   DosStamp stamp = dosStampOf(file.modified);
+  std::string packed = file.data.empty() ? std::string() : lh5Compress(file.data);
+  bool usePacked = !file.data.empty() && packed.size() < file.data.size();
+  const std::string& body = usePacked ? packed : file.data;
   std::string h;
-  h += "-lh0-";
-  putLe32(&h, static_cast<uint32_t>(file.data.size()));
+  h += usePacked ? "-lh5-" : "-lh0-";
+  putLe32(&h, static_cast<uint32_t>(body.size()));
   putLe32(&h, static_cast<uint32_t>(file.data.size()));
   putLe16(&h, stamp.time);
   putLe16(&h, stamp.date);
@@ -101,7 +105,7 @@ bool encodeLzh(const std::string& name, const MemberFile& file, std::string* out
   *out += static_cast<char>(h.size());
   *out += static_cast<char>(sum & 0xFF);
   *out += h;
-  *out += file.data;
+  *out += body;
   return true;
 }
 

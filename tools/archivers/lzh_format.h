@@ -1,7 +1,8 @@
-// LZH archives. New members get a level-0 header and are stored (-lh0-):
-// header size, header checksum, method, sizes, DOS time and date,
-// attribute, level, name, CRC-16; a 0 byte ends the archive. Existing
-// members of levels 0, 1 and 2 are kept as they are.
+// LZH archives. New members get a level-0 header (header size, header
+// checksum, method, sizes, DOS time and date, attribute, level, name,
+// CRC-16) and are compressed with -lh5-, or stored (-lh0-) when that is not
+// smaller; a 0 byte ends the archive. Existing members of levels 0, 1 and 2
+// are kept as they are.
 #pragma once
 
 #include <string>
