@@ -9,6 +9,7 @@
 #include "platform/signals.h"
 #include "run/run.h"
 #include "screen/screen.h"
+#include "screen/terminal.h"
 
 namespace {
 
@@ -46,15 +47,19 @@ int main(int argc, char** argv) {
 
   kel::installTerminationHandlers();
   kel::screen::Screen screen;
-  kel::StatusScreen status(screen, nullptr);
+  // Without a terminal (cron, a pipe) the run goes on with no screen output.
+  std::string noTerminal;
+  std::unique_ptr<kel::screen::Terminal> terminal = kel::screen::openTerminal(&noTerminal);
+  kel::StatusScreen status(screen, terminal.get());
   kel::SystemClock clock;
   kel::ShellInterpreter shell(kel::helperDirectory());
-  kel::RunEnvironment env{clock, shell, status, nullptr};
+  kel::RunEnvironment env{clock, shell, status, terminal.get()};
   kel::RunReport report;
 
   int exitStatus = kel::runKelList(env, &report);
 
   // Messages only once the terminal is the user's again.
+  if (terminal) terminal->restore();
   if (report.signal != 0) kel::endBySignal(report.signal);
   if (!report.error.empty()) std::fprintf(stderr, "kel_lst: %s\n", report.error.c_str());
   for (const std::string& w : report.warnings) {

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "config/install_dialog.h"
@@ -12,6 +13,7 @@
 #include "listing/category_pass.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
+#include "screen/text_helpers.h"
 
 namespace kel {
 
@@ -29,6 +31,34 @@ bool sameFile(const std::string& a, const std::string& b) {
   if (ec) return false;
   std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec);
   return !ec && pa == pb;
+}
+
+// The files of the KEL file's chain as the category passes will follow it:
+// each first line names the next file between its first "(" (not at the
+// start of the line) and the ")" after it.
+std::vector<std::string> continuationFiles(const std::string& kelPath) {
+  std::vector<std::string> chain;
+  std::vector<FileId> seen;
+  std::string path = kelPath;
+  DosReader in;
+  char line[kKelLineLimit + 1];
+  for (;;) {
+    std::optional<FileId> id = fileIdentity(path);
+    if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) break;
+    seen.push_back(*id);
+    std::string ignored;
+    if (!in.open(path, &ignored)) break;
+    LineRead r = in.readLine(line, kKelLineLimit);
+    in.close();
+    if (r.reachedEnd) break;
+    int open = findText("(", line);
+    if (open <= 0) break;
+    int close = findText(")", line + open + 1);
+    if (close <= 0) break;
+    path.assign(line + open + 1, static_cast<size_t>(close));
+    chain.push_back(path);
+  }
+  return chain;
 }
 
 struct NamedFile {
@@ -52,6 +82,13 @@ bool checkFileRoles(const Settings& s, std::string* err) {
   if (s.bbsAdUsed()) inputs.push_back({"the BBS ad", s.fileName(Settings::kBbsAdPath)});
   const NamedFile work[] = {{"the work file hold_fil", kHoldFile},
                             {"the work file new_fil", kNewFile}};
+  // The chain is the board's database as much as the KEL file is. (A
+  // continuation file that is a work file only ends the chain, with a
+  // warning, so it is not checked against the work files here.)
+  std::vector<NamedFile> chain;
+  for (std::string& name : continuationFiles(s.fileName(Settings::kKelFilePath))) {
+    chain.push_back({"a continuation file of the KEL file", std::move(name)});
+  }
 
   auto clash = [&](const NamedFile& out, const NamedFile& other) {
     if (!sameFile(out.name, other.name)) return false;
@@ -61,6 +98,9 @@ bool checkFileRoles(const Settings& s, std::string* err) {
   for (const NamedFile& out : outputs) {
     for (const NamedFile& in : inputs) {
       if (clash(out, in)) return false;
+    }
+    for (const NamedFile& c : chain) {
+      if (clash(out, c)) return false;
     }
     for (const NamedFile& w : work) {
       if (clash(out, w)) return false;

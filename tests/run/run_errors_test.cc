@@ -12,7 +12,7 @@ namespace kel::testing {
 namespace {
 
 const char kKel[] =
-    "PKZ204G.EXE    202574  05-09-94  PKZIP 2.04g archiver                        ARC\r\n"
+    "PKZ204G.EXE    202574  05-09-94  PKZIP 2.04g (MORE.DAT)                      ARC\r\n"
     "TELIX322.ZIP   598120  05-09-94  Telix 3.22 terminal                         COM\r\n";
 
 class RunErrors : public ::testing::Test {
@@ -26,6 +26,8 @@ class RunErrors : public ::testing::Test {
                                  "\r\nMLIST\r\nx\r\nn\r\n" + bulletin + "\r\nAD.TXT\r\n");
     writeFile("CATS.DAT", "\"ARCHIVE\",\"ARC\",\"Archivers\"\r\n\"COMM\",\"COM\",\"Comms\"\r\n");
     writeFile("KEL.DAT", kKel);
+    // The chain goes on to a file that does not exist yet.
+    writeFile("MORE.DAT", "ARJ241A.EXE    225911  05-09-94  ARJ (LAST.DAT)                              ARC\r\n");
     writeFile("AD.TXT", "Call us!\r\n");
     writeFile("MLIST.TXT", "last night's list\r\n");
     writeFile("BULLET1.TXT", "last night's bulletin\r\n");
@@ -72,6 +74,8 @@ TEST_F(RunErrors, ADocumentMayNotBeAnInputAWorkFileOrTheOtherDocument) {
       {"./CATS.DAT", "BULLET1.TXT", "refusing to overwrite: CATS.DAT: the Directory Text File is the Category File"},
       {"MLIST.TXT", "kel_lst.cfg", "refusing to overwrite: kel_lst.cfg: the bulletin is kel_lst.cfg"},
       {"MLIST.TXT", "AD.TXT", "refusing to overwrite: AD.TXT: the bulletin is the BBS ad"},
+      {"MORE.DAT", "BULLET1.TXT", "refusing to overwrite: MORE.DAT: the Directory Text File is a continuation file of the KEL file"},
+      {"MLIST.TXT", "LAST.DAT", "refusing to overwrite: LAST.DAT: the bulletin is a continuation file of the KEL file"},
       {"link.txt", "BULLET1.TXT", "refusing to overwrite: KEL.DAT: the Directory Text File is the KEL file"},
       // Not there yet: the same path decides.
       {"hold_fil", "BULLET1.TXT", "refusing to overwrite: hold_fil: the Directory Text File is the work file hold_fil"},

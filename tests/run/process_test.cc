@@ -1,0 +1,183 @@
+// The built program as a process: options, a whole run with the clock fixed
+// by faketime, and the error ends with their exit status and message.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "run/run_support.h"
+
+namespace kel::testing {
+namespace {
+
+const fs::path kProgram = fs::path(KEL_BIN_DIR) / "kel_lst";
+const fs::path kDemo = fs::path(KEL_SOURCE_DIR) / "examples" / "demo";
+const fs::path kGolden = fs::path(KEL_TEST_DATA) / "run" / "golden";
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `command` in the current directory with no terminal and no input.
+Outcome run(const std::string& command) {
+  int rc = std::system((command + " </dev/null >stdout.txt 2>stderr.txt").c_str());
+  Outcome o;
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  o.out = readFile("stdout.txt");
+  o.err = readFile("stderr.txt");
+  fs::remove("stdout.txt");
+  fs::remove("stderr.txt");
+  return o;
+}
+
+std::string program(const fs::path& exe = kProgram) {
+  return "faketime '1992-12-21 21:05:00' '" + exe.string() + "'";
+}
+
+void setLine(const std::string& cfg, int line, const std::string& value) {
+  std::string text = readFile(cfg);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  lines.at(line - 1) = value;
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  writeFile(cfg, out);
+}
+
+TEST(Process, OptionsAndABadCommandLine) {
+  ScratchDir dir("options");
+  fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
+  std::vector<std::string> board = listDir(".");
+
+  Outcome help = run("'" + kProgram.string() + "' --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: kel_lst\n", 0), 0u) << help.out;
+  Outcome version = run("'" + kProgram.string() + "' --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("kel_lst 2.00", 0), 0u) << version.out;
+  for (const char* bad : {"-x", "MLIST.TXT", "--help --version"}) {
+    Outcome o = run("'" + kProgram.string() + "' " + bad);
+    EXPECT_EQ(o.status, 2) << bad;
+    EXPECT_EQ(o.err.rfind("kel_lst: unexpected argument: ", 0), 0u) << o.err;
+  }
+  EXPECT_EQ(listDir("."), board);  // nothing was written
+}
+
+TEST(Process, TheDemoBoardWithTheClockFixed) {
+  ScratchDir dir("demo");
+  fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
+  Outcome o = run(program());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(readFile("MLIST.TXT") == readFile(kGolden / "demo" / "expected" / "MLIST.TXT"));
+  EXPECT_TRUE(readFile("BULLET1.TXT") == readFile(kGolden / "demo" / "expected" / "BULLET1.TXT"));
+  // The archiver got the finished list; the work files are gone.
+  ASSERT_TRUE(fs::exists("MLIST.ZIP"));
+  EXPECT_EQ(run("unzip -p MLIST.ZIP MLIST.TXT").out, readFile("MLIST.TXT"));
+  EXPECT_FALSE(fs::exists("hold_fil"));
+  EXPECT_FALSE(fs::exists("new_fil"));
+}
+
+TEST(Process, ARunWithoutCategoriesStillArchivesAndDeletesOnlyTheText) {
+  ScratchDir dir("nocat");
+  fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
+  writeFile("CATS.DAT", "");
+  setLine("kel_lst.cfg", 7, "y");
+  Outcome o = run(program());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(fs::exists("MLIST.TXT"));
+  EXPECT_TRUE(fs::exists("MLIST.ZIP"));
+  EXPECT_TRUE(fs::exists("BULLET1.TXT"));
+  EXPECT_EQ(listDir("."), (std::vector<std::string>{"AD.TXT", "BULLET1.TXT", "CATS.DAT", "KEL.DAT",
+                                                    "KEL2.DAT", "MLIST.ZIP", "kel_lst.cfg"}));
+}
+
+TEST(Process, DeleteAnswerWithoutArchiverKeepsTheTextAndWarns) {
+  ScratchDir dir("noarc");
+  fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
+  setLine("kel_lst.cfg", 6, "Z");
+  setLine("kel_lst.cfg", 7, "y");
+  Outcome o = run(program());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err,
+            "kel_lst: warning: Directory Text File kept: MLIST.TXT: the delete answer is y but no "
+            "archiver is selected\n");
+  EXPECT_TRUE(fs::exists("MLIST.TXT"));
+}
+
+// Each error end: exit status 1, one line on standard error, last night's
+// documents as they were, and no temporary or work file left.
+TEST(Process, ErrorEnds) {
+  struct Case {
+    const char* name;
+    int line;            // the kel_lst.cfg line to change, or 0
+    const char* value;
+    bool failingSorter;  // run from an install whose sort.exe fails
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing KEL file", 3, "NOKEL.DAT", false,
+       "kel_lst: cannot open: NOKEL.DAT: No such file or directory\n"},
+      {"unwritable output directory", 4, "AD.TXT/MLIST.TXT", false,
+       "kel_lst: cannot create: AD.TXT/MLIST.TXT: Not a directory\n"},
+      {"output names an input", 8, "./KEL2.DAT", false,
+       "kel_lst: refusing to overwrite: KEL2.DAT: the bulletin is a continuation file of the KEL "
+       "file\n"},
+      {"failing sorter", 0, "", true,
+       "kel_lst: sort failed: hold_fil: \"sort.exe <hold_fil >new_fil\" exited with status 3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("errors");
+    fs::create_directory("board");
+    fs::copy(kDemo, "board", fs::copy_options::recursive);
+    fs::path exe = kProgram;
+    if (c.failingSorter) {
+      // An install of its own, whose helper directory holds a sorter that fails.
+      fs::create_directories("install/bin");
+      fs::create_directories("install/libexec/kel_lst");
+      fs::copy_file(kProgram, "install/bin/kel_lst");
+      writeFile("install/libexec/kel_lst/sort.exe", "#!/bin/sh\nexit 3\n");
+      fs::permissions("install/libexec/kel_lst/sort.exe", fs::perms::owner_all);
+      exe = dir.path() / "install/bin/kel_lst";
+    }
+    fs::current_path("board");
+    if (c.line) setLine("kel_lst.cfg", c.line, c.value);
+    writeFile("MLIST.TXT", "last night's list\r\n");
+    writeFile("BULLET1.TXT", "last night's bulletin\r\n");
+    std::vector<std::string> before = listDir(".");
+
+    Outcome o = run(program(exe));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.message);
+    EXPECT_EQ(readFile("MLIST.TXT"), "last night's list\r\n");
+    EXPECT_EQ(readFile("BULLET1.TXT"), "last night's bulletin\r\n");
+    EXPECT_EQ(listDir("."), before);
+    fs::current_path(dir.path());
+  }
+}
+
+TEST(Process, NoConfigurationAndNoTerminal) {
+  ScratchDir dir("nocfg");
+  fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
+  fs::remove("kel_lst.cfg");
+  std::vector<std::string> before = listDir(".");
+  Outcome o = run(program());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "kel_lst: kel_lst.cfg not found: run kel_lst in a terminal to answer the set-up "
+            "questions\n");
+  EXPECT_EQ(listDir("."), before);
+}
+
+}  // namespace
+}  // namespace kel::testing
