@@ -1,0 +1,375 @@
+// The terminal backend on ncursesw.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1  // refresh(), move() etc. as functions, not macros
+
+#include <curses.h>
+#include <term.h>  // tputs
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/signals.h"
+#include "screen/terminal.h"
+#include "screen/terminal_glyphs.h"
+
+namespace kel::screen {
+
+namespace {
+
+// PC colour numbers in ANSI order: PC 1 is blue (ANSI 4), PC 4 red (ANSI 1).
+constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// A status update draws only when this many have come since the last look
+// at the clock and the last drawing is older than kFrameNanos.
+constexpr unsigned kCallsPerClockLook = 16;
+constexpr long kFrameNanos = 33'000'000;
+
+// A key code of our own for Ctrl+End when terminfo names none.
+constexpr int kCtrlEndCode = 0x7000;
+
+bool usable(const char* cap) { return cap != nullptr && cap != reinterpret_cast<char*>(-1); }
+
+// Terminfo strings written straight to the terminal, after ncurses has
+// flushed its own output, so their order against it is certain.
+std::string pendingBytes;
+int collect(int ch) {
+  pendingBytes.push_back(static_cast<char>(ch));
+  return ch;
+}
+void emit(const char* cap) {
+  if (!usable(cap)) return;
+  pendingBytes.clear();
+  tputs(cap, 1, collect);
+  const char* p = pendingBytes.data();
+  size_t left = pendingBytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+long nanosSince(const timespec& a, const timespec& b) {
+  return (b.tv_sec - a.tv_sec) * 1'000'000'000L + (b.tv_nsec - a.tv_nsec);
+}
+
+class NcursesTerminal;
+NcursesTerminal* live = nullptr;  // the open terminal, for restoring at exit()
+void restoreAtExit();
+
+class NcursesTerminal : public Terminal {
+ public:
+  NcursesTerminal(SCREEN* sp, bool unicode) : sp_(sp), unicode_(unicode) {
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    set_escdelay(100);
+    colour_ = has_colors();
+    if (colour_) {
+      start_color();
+      use_default_colors();  // beyond the 80 x 25, and for other programs: the user's colours
+    }
+    // Waiting for a key wakes up now and then to see whether a termination
+    // signal asks the run to end.
+    wtimeout(stdscr, 100);
+    for (auto& row : pairs_)
+      for (short& p : row) p = -1;
+    cursorStyle_ = tigetstr(const_cast<char*>("Ss"));
+    cursorReset_ = tigetstr(const_cast<char*>("Se"));
+    keypadOn_ = tigetstr(const_cast<char*>("smkx"));
+    keypadOff_ = tigetstr(const_cast<char*>("rmkx"));
+    attributesOff_ = tigetstr(const_cast<char*>("sgr0"));
+    defineKeys();
+    measure();
+    live = this;
+    static bool registered = false;
+    if (!registered) registered = std::atexit(restoreAtExit) == 0;
+  }
+  ~NcursesTerminal() override { restore(); }
+
+  int rows() const override { return LINES; }
+  int cols() const override { return COLS; }
+  bool unicode() const override { return unicode_; }
+
+  void refresh(const Screen& screen, bool force) override {
+    if (!open_) return;
+    bool same = &screen == model_ && screen.generation() == drawnGeneration_ && drawnValid_;
+    model_ = &screen;
+    if (!force) {
+      if (same || ++calls_ < kCallsPerClockLook) return;
+      calls_ = 0;
+      timespec now;
+      clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+      if (nanosSince(lastDraw_, now) < kFrameNanos) return;
+    }
+    draw(screen);
+  }
+
+  void beforeExternalProgram(const Screen& screen) override {
+    if (!open_) return;
+    model_ = &screen;
+    draw(screen);  // the model, and the real cursor at the model's cursor
+    // The program gets the terminal as the shell had it, on this screen.
+    vidattr(A_NORMAL);
+    doupdate();
+    std::fflush(stdout);
+    emit(keypadOff_);
+    reset_shell_mode();
+  }
+
+  void afterExternalProgram() override {
+    if (!open_) return;
+    emit(attributesOff_);  // the colours it may have left behind
+    reset_prog_mode();
+    emit(keypadOn_);
+    // Whatever the program wrote is forgotten: the next drawing repaints all.
+    clearok(curscr, TRUE);
+    drawnValid_ = false;
+    shownShape_ = -1;
+  }
+
+  void restore() override {
+    if (!open_) return;
+    open_ = false;
+    if (live == this) live = nullptr;
+    curs_set(1);
+    doupdate();
+    emit(cursorReset_);
+    endwin();
+    delscreen(sp_);
+    sp_ = nullptr;
+  }
+
+  Key readKey() override {
+    Key key;
+    if (!open_) {
+      key.kind = Key::Closed;
+      return key;
+    }
+    if (model_) refresh(*model_, true);
+    for (;;) {
+      wint_t wc = 0;
+      int r = wget_wch(stdscr, &wc);
+      if (r == ERR) {
+        if (pendingTermination() != 0 || inputGone()) {
+          key.kind = Key::Closed;
+          return key;
+        }
+        continue;  // no key yet
+      }
+      if (r == KEY_CODE_YES) {
+        if (wc == KEY_RESIZE) {
+          measure();
+          clearok(curscr, TRUE);
+          drawnValid_ = false;
+          if (model_) draw(*model_);
+          continue;
+        }
+        key.kind = decodeKeyCode(static_cast<int>(wc));
+        return key;
+      }
+      switch (wc) {
+        case 0x7F: case 0x08: key.kind = Key::Backspace; return key;
+        case '\r': case '\n': key.kind = Key::Enter; return key;
+        case 0x1B: key.kind = Key::Esc; return key;
+        default: break;
+      }
+      int code = unicodeToCp437(static_cast<char32_t>(wc));
+      if (code >= 32 && code <= 175) {
+        key.kind = Key::Char;
+        key.ch = static_cast<uint8_t>(code);
+      } else {
+        key.kind = Key::Other;
+      }
+      return key;
+    }
+  }
+
+  void discardTypeAhead() override {
+    if (open_) flushinp();
+  }
+  void beep() override {
+    if (open_) ::beep();
+  }
+
+ private:
+  struct Look {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    bool ready = false;
+  };
+
+  static bool inputGone() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  void measure() {
+    visibleRows_ = LINES < kRows ? LINES : kRows;
+    visibleCols_ = COLS < kCols ? COLS : kCols;
+  }
+
+  // Common forms of the editing keys, whatever the terminfo entry says.
+  void defineKeys() {
+    struct Form {
+      const char* seq;
+      int code;
+    };
+    static const Form forms[] = {
+        {"\033[H", KEY_HOME},  {"\033OH", KEY_HOME},  {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
+        {"\033[F", KEY_END},   {"\033OF", KEY_END},   {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
+        {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[D", KEY_LEFT},  {"\033OD", KEY_LEFT},
+        {"\033[C", KEY_RIGHT}, {"\033OC", KEY_RIGHT}, {"\033OM", KEY_ENTER},
+    };
+    for (const Form& f : forms)
+      if (key_defined(f.seq) == 0) define_key(f.seq, f.code);
+    const char* kend5 = tigetstr(const_cast<char*>("kEND5"));
+    if (usable(kend5)) ctrlEnd_[0] = key_defined(kend5);
+    int xterm = key_defined("\033[1;5F");
+    if (xterm == 0 && define_key("\033[1;5F", kCtrlEndCode) == OK) xterm = kCtrlEndCode;
+    ctrlEnd_[1] = xterm;
+  }
+
+  Key::Kind decodeKeyCode(int code) const {
+    switch (code) {
+      case KEY_BACKSPACE: return Key::Backspace;
+      case KEY_DC: return Key::Del;
+      case KEY_LEFT: return Key::Left;
+      case KEY_RIGHT: return Key::Right;
+      case KEY_HOME: return Key::Home;
+      case KEY_END: return Key::End;
+      case KEY_IC: return Key::Ins;
+      case KEY_ENTER: return Key::Enter;
+      default: break;
+    }
+    if (code > 0 && (code == ctrlEnd_[0] || code == ctrlEnd_[1])) return Key::CtrlEnd;
+    return Key::Other;
+  }
+
+  const Look& look(uint8_t attr) {
+    Look& l = looks_[attr];
+    if (l.ready) return l;
+    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    if (colour_) {
+      short fgColour = kPcToAnsi[fg & 7];
+      if (fg & 8) {
+        if (COLORS >= 16) fgColour = static_cast<short>(fgColour + 8);
+        else l.attrs |= A_BOLD;
+      }
+      l.pair = pairFor(fgColour, kPcToAnsi[bg]);
+    } else {
+      if (bg != 0) l.attrs |= A_REVERSE;
+      if (fg & 8) l.attrs |= A_BOLD;
+    }
+    if (attr & 0x80) l.attrs |= A_BLINK;
+    l.ready = true;
+    return l;
+  }
+
+  short pairFor(short fg, short bg) {
+    short& p = pairs_[fg][bg];
+    if (p >= 0) return p;
+    if (nextPair_ < COLOR_PAIRS && init_pair(nextPair_, fg, bg) == OK) p = nextPair_++;
+    else p = 0;
+    return p;
+  }
+
+  void draw(const Screen& screen) {
+    cchar_t line[kCols];
+    for (int r = 0; r < visibleRows_; ++r) {
+      const Cell* cells = &screen.cell(r, 0);
+      if (drawnValid_ && std::memcmp(cells, &drawn_[r * kCols], sizeof(Cell) * kCols) == 0)
+        continue;
+      for (int c = 0; c < visibleCols_; ++c) {
+        wchar_t glyph[2] = {unicode_ ? static_cast<wchar_t>(cp437ToUnicode(cells[c].ch))
+                                     : static_cast<wchar_t>(cp437ToAscii(cells[c].ch)),
+                            0};
+        const Look& l = look(cells[c].attr);
+        setcchar(&line[c], glyph, l.attrs, l.pair, nullptr);
+      }
+      mvwadd_wchnstr(stdscr, r, 0, line, visibleCols_);
+      std::memcpy(&drawn_[r * kCols], cells, sizeof(Cell) * kCols);
+    }
+    drawnValid_ = true;
+    drawnGeneration_ = screen.generation();
+
+    const Cursor& cur = screen.cursor();
+    bool inside = cur.row >= 0 && cur.row < visibleRows_ && cur.col >= 0 && cur.col < visibleCols_;
+    // Scan lines from 5 down look like an underline; a taller cursor is a block.
+    int shape = cur.hidden() || !inside ? 0 : (cur.startLine & 0x0F) >= 5 ? 1 : 2;
+    if (shape != shownShape_) curs_set(shape == 0 ? 0 : usable(cursorStyle_) || shape == 1 ? 1 : 2);
+    if (inside) wmove(stdscr, cur.row, cur.col);
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (shape != shownShape_ && shape != 0 && usable(cursorStyle_))
+      emit(tiparm(cursorStyle_, shape == 1 ? 3 : 1));  // blinking underline or block
+    shownShape_ = shape;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastDraw_);
+  }
+
+  SCREEN* sp_;
+  bool open_ = true;
+  bool unicode_;
+  bool colour_ = false;
+  int visibleRows_ = 0, visibleCols_ = 0;
+  const char* cursorStyle_ = nullptr;
+  const char* cursorReset_ = nullptr;
+  const char* keypadOn_ = nullptr;
+  const char* keypadOff_ = nullptr;
+  const char* attributesOff_ = nullptr;
+  int ctrlEnd_[2] = {0, 0};
+
+  const Screen* model_ = nullptr;
+  Cell drawn_[kRows * kCols];
+  bool drawnValid_ = false;
+  uint64_t drawnGeneration_ = 0;
+  int shownShape_ = -1;
+  unsigned calls_ = 0;
+  timespec lastDraw_{};
+
+  Look looks_[256];
+  short pairs_[16][8];
+  short nextPair_ = 1;
+};
+
+void restoreAtExit() {
+  if (live) live->restore();
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> openTerminal(std::string* err) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    if (err) *err = "standard input or output is not a terminal";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    if (err) *err = "the terminal type (TERM) is not set to one that can place the cursor";
+    return nullptr;
+  }
+  std::setlocale(LC_CTYPE, "");
+  bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  SCREEN* sp = newterm(nullptr, stdout, stdin);
+  if (sp == nullptr) {
+    if (err) *err = std::string("cannot use the terminal type \"") + term + "\"";
+    return nullptr;
+  }
+  set_term(sp);
+  return std::make_unique<NcursesTerminal>(sp, unicode);
+}
+
+}  // namespace kel::screen

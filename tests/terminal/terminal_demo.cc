@@ -1,0 +1,80 @@
+// Test program: draws through the terminal backend as the run does, then
+// shows each key it reads on row 20 until 'q'.
+//   kel_terminal_demo status            the demo status screen
+//   kel_terminal_demo external COMMAND  a large-category sorter step around COMMAND
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/status_screen.h"
+#include "platform/signals.h"
+#include "screen/terminal.h"
+#include "terminal/demo_screen_support.h"
+
+namespace {
+
+const char* kindName(kel::screen::Key::Kind k) {
+  using K = kel::screen::Key;
+  switch (k) {
+    case K::Char: return "Char";
+    case K::Backspace: return "Backspace";
+    case K::Del: return "Del";
+    case K::Left: return "Left";
+    case K::Right: return "Right";
+    case K::Home: return "Home";
+    case K::End: return "End";
+    case K::CtrlEnd: return "CtrlEnd";
+    case K::Ins: return "Ins";
+    case K::Enter: return "Enter";
+    case K::Esc: return "Esc";
+    case K::Other: return "Other";
+    case K::Closed: return "Closed";
+  }
+  return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  kel::installTerminationHandlers();
+  std::string err;
+  std::unique_ptr<kel::screen::Terminal> term = kel::screen::openTerminal(&err);
+  kel::screen::Screen s;
+  kel::StatusScreen st(s, term.get());
+  if (std::strcmp(argv[1], "status") == 0) {
+    kel::test::drawDemoStatus(st);
+  } else if (std::strcmp(argv[1], "external") == 0 && argc > 2) {
+    st.open();
+    st.beginRun();
+    st.showSorting("Big");
+    st.placeCursor(19, 0);
+    st.beforeExternalProgram();
+    int rc = std::system(argv[2]);
+    (void)rc;
+    st.afterExternalProgram();
+    st.clearRows(19, 23);
+    st.endSorting();
+  } else {
+    return 2;
+  }
+  if (!term) {
+    std::fprintf(stderr, "kel_terminal_demo: %s\n", err.c_str());
+    return 3;
+  }
+  for (int n = 1;; ++n) {
+    kel::screen::Key k = term->readKey();
+    if (k.kind == kel::screen::Key::Closed) break;
+    s.printfAt(20, 0, 0x1F, "key %d %s %d%-30s", n, kindName(k.kind), k.ch, "");
+    if (k.kind == kel::screen::Key::Char && k.ch == 'q') break;
+  }
+  st.restoreCursor();
+  st.placeCursor(18, 0);
+  st.clearRows(0, 24);
+  st.sync();
+  term->restore();
+  if (int sig = kel::pendingTermination()) kel::endBySignal(sig);
+  std::printf("demo ended\n");
+  return 0;
+}

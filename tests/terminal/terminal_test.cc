@@ -1,0 +1,251 @@
+// The terminal backend end to end: the test program runs under a real
+// pseudo-terminal and the screen is read back through a terminal emulator.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/status_screen.h"
+#include "screen/terminal_glyphs.h"
+#include "terminal/demo_screen_support.h"
+#include "terminal/pty_support.h"
+
+namespace kel::test {
+namespace {
+
+const std::string kDemo = std::string(KEL_BIN_DIR) + "/kel_terminal_demo";
+
+// PC colour number -> xterm palette index (PC 1 blue is ANSI 4, PC 4 red is ANSI 1).
+constexpr int kXterm[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The first cell where the terminal differs from the model, or "".
+std::string firstMismatch(const PtyTerminal& t, const screen::Screen& model) {
+  for (int r = 0; r < t.rows(); ++r)
+    for (int c = 0; c < t.cols(); ++c) {
+      TermCell got = t.cell(r, c);
+      TermCell want;  // beyond the 80 x 25: untouched, default colours
+      if (r < screen::kRows && c < screen::kCols) {
+        screen::Cell m = model.cell(r, c);
+        want.glyph = screen::cp437ToUnicode(m.ch);
+        want.fg = kXterm[m.attr & 7] + (m.attr & 8 ? 8 : 0);
+        want.bg = kXterm[(m.attr >> 4) & 7];
+        want.blink = (m.attr & 0x80) != 0;
+      }
+      if (got.glyph != want.glyph || got.fg != want.fg || got.bg != want.bg ||
+          got.bold != want.bold || got.blink != want.blink) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "row %d col %d: have U+%04X fg %d bg %d, want U+%04X fg %d bg %d",
+                      r, c, unsigned(got.glyph), got.fg, got.bg, unsigned(want.glyph), want.fg,
+                      want.bg);
+        return buf;
+      }
+    }
+  return "";
+}
+
+// The model the demo program draws, built here without a terminal.
+void demoModel(screen::Screen& s) {
+  StatusScreen st(s, nullptr);
+  drawDemoStatus(st);
+}
+
+// Outside the terminal's own escape sequences, every byte must be part of
+// a printable UTF-8 character: no C0 control but the cursor motions ncurses
+// uses, no C1 control, no invalid byte, and no OSC or BEL at all.
+std::string rawFault(const std::string& raw) {
+  for (size_t i = 0; i < raw.size();) {
+    unsigned char b = raw[i];
+    if (b == 0x1B) {
+      if (i + 1 >= raw.size()) return "ESC at the end";
+      unsigned char n = raw[i + 1];
+      if (n == ']' || n == 'P' || n == '_' || n == '^') return "string sequence at " + std::to_string(i);
+      i += 2;
+      if (n == '[') {
+        while (i < raw.size() && (raw[i] < 0x40 || raw[i] > 0x7E)) ++i;
+        ++i;
+      } else if (n >= 0x20 && n <= 0x2F) {
+        ++i;  // charset designation: one more byte
+      }
+      continue;
+    }
+    if (b < 0x20) {
+      if (b != '\r' && b != '\n' && b != '\b' && b != '\t') return "control " + std::to_string(b) + " at " + std::to_string(i);
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      if (b == 0x7F) return "DEL at " + std::to_string(i);
+      ++i;
+      continue;
+    }
+    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (len == 0 || i + len > raw.size()) return "bad UTF-8 at " + std::to_string(i);
+    char32_t cp = b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      unsigned char cb = raw[i + k];
+      if ((cb & 0xC0) != 0x80) return "bad UTF-8 at " + std::to_string(i);
+      cp = cp << 6 | (cb & 0x3F);
+    }
+    if (cp >= 0x80 && cp <= 0x9F) return "C1 control at " + std::to_string(i);
+    i += len;
+  }
+  return "";
+}
+
+TEST(TerminalGlyphs, EveryCodeHasItsOwnPrintableGlyph) {
+  for (int code = 1; code < 256; ++code) {
+    char32_t g = screen::cp437ToUnicode(static_cast<uint8_t>(code));
+    EXPECT_FALSE(g < 0x20 || (g >= 0x7F && g <= 0x9F)) << code;
+    EXPECT_EQ(screen::unicodeToCp437(g), code) << code;
+  }
+  struct Spot {
+    uint8_t code;
+    char32_t glyph;
+  };
+  for (Spot s : {Spot{0x01, U'\u263A'}, Spot{0x07, U'\u2022'}, Spot{0x1B, U'\u2190'},
+                 Spot{0x7F, U'\u2302'}, Spot{0x80, U'\u00C7'}, Spot{0x9B, U'\u00A2'},
+                 Spot{0xAF, U'\u00BB'}, Spot{0xB3, U'\u2502'}, Spot{0xC9, U'\u2554'},
+                 Spot{0xCD, U'\u2550'}, Spot{0xDB, U'\u2588'}, Spot{0xE1, U'\u00DF'},
+                 Spot{0xFE, U'\u25A0'}, Spot{0xFF, U'\u00A0'}})
+    EXPECT_EQ(screen::cp437ToUnicode(s.code), s.glyph) << int(s.code);
+  EXPECT_EQ(screen::unicodeToCp437(U'\u20AC'), -1);  // the euro sign has no code
+}
+
+TEST(TerminalScreen, StatusScreenCellByCellThenRestored) {
+  screen::Screen model;
+  demoModel(model);
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kDemo, "status"}));
+  ASSERT_TRUE(t.waitFor([&] { return firstMismatch(t, model).empty(); }))
+      << firstMismatch(t, model);
+  EXPECT_TRUE(t.altScreen());
+  EXPECT_FALSE(t.cursorVisible());  // hidden from beginRun on
+
+  // The hostile texts show as glyphs: ESC and BEL of the directory name,
+  // CSI (0x9B) of the description.
+  EXPECT_EQ(t.cell(6, 11).glyph, U'\u2190');
+  EXPECT_EQ(t.cell(6, 19).glyph, U'\u2022');
+  EXPECT_EQ(t.cell(6, 37).glyph, U'\u00A2');
+  EXPECT_EQ(t.text(1, 29, 23), "KEL Master List Utility");
+  EXPECT_EQ(t.cell(1, 29).fg, 11);  // yellow on blue
+  EXPECT_EQ(t.cell(1, 29).bg, 4);
+  EXPECT_EQ(t.cell(24, 14).fg, 6);  // the credit line, cyan on blue
+  EXPECT_FALSE(t.titleSet());
+  std::string drawn = t.raw();
+  EXPECT_EQ(rawFault(drawn), "");
+  EXPECT_EQ(drawn.find("\x1b[?1049l"), std::string::npos);  // the name's own bytes
+  EXPECT_EQ(drawn.find("\x1b]2;owned"), std::string::npos);
+
+  t.type("q");
+  EXPECT_EQ(t.waitExit(), 0);
+  EXPECT_FALSE(t.altScreen());
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_TRUE(t.waitForText(0, 0, "demo ended"));
+  EXPECT_EQ(t.cell(0, 0).bg, -1);  // the user's colours again
+}
+
+TEST(TerminalScreen, SmallerTerminalClipsLargerOneUsesTopLeft) {
+  screen::Screen model;
+  demoModel(model);
+  for (auto [rows, cols] : {std::pair{20, 60}, std::pair{30, 100}}) {
+    PtyTerminal t(rows, cols);
+    ASSERT_TRUE(t.start({kDemo, "status"}));
+    EXPECT_TRUE(t.waitFor([&] { return firstMismatch(t, model).empty(); }))
+        << rows << "x" << cols << ": " << firstMismatch(t, model);
+    t.type("q");
+    EXPECT_EQ(t.waitExit(), 0) << rows << "x" << cols;
+  }
+}
+
+TEST(TerminalKeyboard, KeysDecodeFromWhatTheTerminalSends) {
+  struct Case {
+    const char* bytes;
+    const char* shown;  // the demo's row 20 after "key N "
+  };
+  const Case cases[] = {
+      {"\x1b[H", "Home 0"},     {"\x1bOH", "Home 0"},       {"\x1b[1~", "Home 0"},
+      {"\x1b[F", "End 0"},      {"\x1bOF", "End 0"},        {"\x1b[4~", "End 0"},
+      {"\x1b[2~", "Ins 0"},     {"\x1b[3~", "Del 0"},       {"\x1b[D", "Left 0"},
+      {"\x1bOD", "Left 0"},     {"\x1b[C", "Right 0"},      {"\x1bOC", "Right 0"},
+      {"\x7f", "Backspace 0"},  {"\x08", "Backspace 0"},    {"\x1b[1;5F", "CtrlEnd 0"},
+      {"\r", "Enter 0"},        {"\n", "Enter 0"},          {"\x1b", "Esc 0"},
+      {"a", "Char 97"},         {" ", "Char 32"},           {"~", "Char 126"},
+      {"\u2302", "Char 127"},   {"\u00e9", "Char 130"},     {"\u00bb", "Char 175"},
+      {"\u2591", "Other 0"},    {"\u20ac", "Other 0"},      {"\x01", "Other 0"},
+      {"\x1b[15~", "Other 0"},
+  };
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kDemo, "status"}));
+  ASSERT_TRUE(t.waitForText(1, 29, "KEL Master List Utility"));
+  int n = 0;
+  for (const Case& k : cases) {
+    t.type(k.bytes);
+    std::string want = "key " + std::to_string(++n) + " " + k.shown + " ";
+    EXPECT_TRUE(t.waitForText(20, 0, want)) << "typed " << ::testing::PrintToString(k.bytes)
+                                            << ", row 20: " << t.text(20, 0, 40);
+  }
+  t.type("q");
+  EXPECT_EQ(t.waitExit(), 0);
+}
+
+// The large-category sorter's step: its output starts at the cursor the
+// model placed, on the status screen, with the shell's terminal modes; then
+// the screen comes back as the model says.
+TEST(TerminalScreen, ExternalProgramWritesAtTheModelsCursor) {
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kDemo, "external", "printf 'SORTER OUTPUT'; read answer"}));
+  ASSERT_TRUE(t.waitForText(19, 0, "SORTER OUTPUT")) << t.text(19, 0, 20);
+  EXPECT_TRUE(t.altScreen());
+  EXPECT_EQ(t.text(1, 29, 23), "KEL Master List Utility");
+  EXPECT_EQ(t.text(13, 5, 9), "Sorting -");
+  EXPECT_EQ(t.cell(19, 0).bg, -1);  // in the terminal's own colours
+  EXPECT_TRUE(t.canonicalEcho());
+
+  t.type("\n");
+  screen::Screen model;
+  {
+    StatusScreen st(model, nullptr);
+    st.open();
+    st.beginRun();
+    st.showSorting("Big");
+    st.placeCursor(19, 0);
+    st.clearRows(19, 23);
+    st.endSorting();
+  }
+  EXPECT_TRUE(t.waitFor([&] { return firstMismatch(t, model).empty(); }))
+      << firstMismatch(t, model);
+  EXPECT_FALSE(t.canonicalEcho());
+  t.type("q");
+  EXPECT_EQ(t.waitExit(), 0);
+  EXPECT_FALSE(t.altScreen());
+}
+
+TEST(TerminalScreen, TerminationSignalWhileWaitingForAKeyRestores) {
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kDemo, "status"}));
+  ASSERT_TRUE(t.waitForText(1, 29, "KEL Master List Utility"));
+  ASSERT_TRUE(t.altScreen());
+  kill(t.pid(), SIGTERM);
+  EXPECT_EQ(t.waitExit(), 128 + SIGTERM);
+  EXPECT_FALSE(t.altScreen());
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_TRUE(t.canonicalEcho());  // the modes the shell had
+}
+
+TEST(TerminalScreen, NoTerminalNoScreenOutput) {
+  std::string command = kDemo + " status </dev/null 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+}
+
+}  // namespace
+}  // namespace kel::test
