@@ -74,6 +74,7 @@ bool sortFile(const std::string& in, const std::string& out) {
 
 CommandResult RecordingInterpreter::run(const std::string& command) {
   commands.push_back(command);
+  if (onRun) onRun(command);
   CommandResult r;
   r.started = true;
   r.exitStatus = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class RecordingInterpreter : public CommandInterpreter {
   std::vector<std::string> commands;
   // Commands that exit with status 1 and write nothing.
   std::vector<std::string> failing;
+  // Called with each command before it is carried out.
+  std::function<void(const std::string&)> onRun;
   // When not negative: sort commands after this many succeed without
   // writing anything.
   int sortsToDo = -1;
