@@ -1,0 +1,211 @@
+#include "faults/faults_support.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kel::faults {
+
+namespace {
+
+// nobody:nogroup on Debian.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Only keeps a broken program from hanging the whole test run.
+constexpr auto kHangLimit = std::chrono::seconds(120);
+
+void drain(int fd, std::string& into, bool& open) {
+  char buf[65536];
+  ssize_t n = ::read(fd, buf, sizeof buf);
+  if (n > 0) into.append(buf, static_cast<size_t>(n));
+  else if (n == 0 || errno != EINTR) open = false;
+}
+
+void chownTree(const fs::path& root) {
+  if (lchown(root.c_str(), kNobody, kNogroup) != 0) throw std::runtime_error("lchown");
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (lchown(e.path().c_str(), kNobody, kNogroup) != 0) throw std::runtime_error("lchown");
+}
+
+}  // namespace
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+Snapshot snapshotOf(const fs::path& dir) {
+  Snapshot s;
+  for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path rel = fs::relative(it->path(), dir);
+    std::error_code ec;
+    if (it->is_symlink(ec)) {
+      s[rel.string()] = "-> " + fs::read_symlink(it->path(), ec).string();
+      it.disable_recursion_pending();
+    } else if (it->is_directory(ec)) {
+      s[rel.string()] = "(directory)";
+    } else if (it->is_regular_file(ec)) {
+      s[rel.string()] = readFile(it->path());
+    } else {
+      s[rel.string()] = "(special)";
+    }
+  }
+  return s;
+}
+
+std::vector<std::string> leftovers(const Snapshot& s) {
+  std::vector<std::string> left;
+  for (const auto& [name, bytes] : s) {
+    const std::string base = fs::path(name).filename().string();
+    if (base == "hold_fil" || base == "new_fil" || base.find(".kel-tmp.") != std::string::npos)
+      left.push_back(name);
+  }
+  return left;
+}
+
+bool Outcome::exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool Outcome::killedBy(int sig) const { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+
+std::string Outcome::describe() const {
+  std::string how = WIFEXITED(status)     ? "exit " + std::to_string(WEXITSTATUS(status))
+                    : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                          : "status " + std::to_string(status);
+  return how + "; stderr: " + err + "; stdout: " + out.substr(0, 400);
+}
+
+Board::Board() {
+  char tmpl[] = "/tmp/kel-faults.XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  root_ = tmpl;
+  dir_ = root_ / "board";
+  fs::copy(fs::path(KEL_TEST_DATA) / "faults" / "board", dir_, fs::copy_options::recursive);
+  // A private install tree: the program finds its helpers beside itself.
+  fs::create_directories(root_ / "tree" / "bin");
+  helpers_ = root_ / "tree" / "libexec" / "kel_lst";
+  fs::create_directories(helpers_);
+  program_ = root_ / "tree" / "bin" / "kel_lst";
+  std::error_code ec;
+  fs::create_hard_link(fs::path(KEL_BIN_DIR) / "kel_lst", program_, ec);
+  if (ec) fs::copy_file(fs::path(KEL_BIN_DIR) / "kel_lst", program_);
+  for (const auto& e : fs::directory_iterator(KEL_HELPER_DIR))
+    fs::create_symlink(e.path(), helpers_ / e.path().filename());
+}
+
+Board::~Board() {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(root_, ec);
+}
+
+void Board::setSetting(int line, const std::string& value) const {
+  std::vector<std::string> lines;
+  std::istringstream in(read("kel_lst.cfg"));
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  lines.resize(std::max<size_t>(lines.size(), static_cast<size_t>(line)));
+  lines[static_cast<size_t>(line) - 1] = value;
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  write("kel_lst.cfg", out);
+}
+
+void Board::replaceHelper(const std::string& name, const std::string& script) const {
+  fs::remove(helpers_ / name);
+  writeFile(helpers_ / name, "#!/bin/sh\n" + script + "\n");
+  fs::permissions(helpers_ / name, fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+}
+
+void Board::removeHelper(const std::string& name) const { fs::remove(helpers_ / name); }
+
+Outcome Board::run(const Launch& how) const {
+  const bool dropRoot = how.unprivileged && geteuid() == 0;
+  if (dropRoot) {
+    chownTree(dir_);
+    // The tree above must be reachable for the ordinary user.
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  }
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    int devNull = ::open("/dev/null", O_RDONLY);
+    dup2(devNull, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    setsid();  // no controlling terminal: the run has no screen
+    if (chdir(dir_.c_str()) != 0) _exit(125);
+    if (how.fileSizeLimit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{how.fileSizeLimit, how.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0))
+      _exit(124);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("TERM");
+    execl(program_.c_str(), "kel_lst", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  Outcome o;
+  bool outOpen = true, errOpen = true, poking = static_cast<bool>(how.during);
+  const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+  while (outOpen || errOpen) {
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int n = poll(fds, 2, 5);
+    if (n > 0) {
+      if (outOpen && fds[0].revents) drain(outPipe[0], o.out, outOpen);
+      if (errOpen && fds[1].revents) drain(errPipe[0], o.err, errOpen);
+    }
+    if (poking && how.during(pid)) poking = false;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      o.err += "\n[killed by the test: no end in sight]";
+      break;
+    }
+  }
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  rusage usage{};
+  while (wait4(pid, &o.status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  o.maxRssKb = usage.ru_maxrss;
+  return o;
+}
+
+bool blockedInOpen(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  in >> number;
+  return number == 257 || number == 2;  // openat, open
+}
+
+}  // namespace kel::faults

@@ -1,0 +1,82 @@
+// The program as a process, on a copy of a small board that already holds
+// last night's documents: a private install tree whose helpers a test may
+// replace, the run with its exit status and messages, and what the board
+// holds afterwards.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kel::faults {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p);
+void writeFile(const fs::path& p, const std::string& bytes);
+
+// Every entry under a directory: a file's bytes, a link's target, or a
+// mark for a directory or another kind.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshotOf(const fs::path& dir);
+
+struct Outcome {
+  int status = -1;   // as waitpid gives it
+  std::string out;   // standard output
+  std::string err;   // standard error
+  long maxRssKb = 0;  // the program's peak memory, its children included
+  bool exited(int code) const;
+  bool killedBy(int sig) const;
+  std::string describe() const;  // for failure messages
+};
+
+struct Launch {
+  // Run as an ordinary user (nobody) when the tests run as root, so that
+  // permission bits count.
+  bool unprivileged = false;
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // SIGXFSZ ignored: writes fail
+  // Called every few milliseconds while the program runs, until it returns
+  // true.
+  std::function<bool(pid_t)> during;
+};
+
+class Board {
+ public:
+  Board();
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  const fs::path& dir() const { return dir_; }
+  fs::path operator/(const std::string& name) const { return dir_ / name; }
+  std::string read(const std::string& name) const { return readFile(dir_ / name); }
+  void write(const std::string& name, const std::string& bytes) const { writeFile(dir_ / name, bytes); }
+  // Replaces line `line` (from 1) of kel_lst.cfg.
+  void setSetting(int line, const std::string& value) const;
+  Snapshot snapshot() const { return snapshotOf(dir_); }
+
+  // The helpers the program runs: replaced by a shell script, or removed.
+  void replaceHelper(const std::string& name, const std::string& script) const;
+  void removeHelper(const std::string& name) const;
+  const fs::path& program() const { return program_; }
+
+  Outcome run(const Launch& how = {}) const;
+
+ private:
+  fs::path root_, dir_, program_, helpers_;
+};
+
+// True once process `pid` is blocked in open() (openat), as on a FIFO
+// without a writer.
+bool blockedInOpen(pid_t pid);
+
+// The names left by a run that did not clean up: temporaries of the
+// documents and the work files.
+std::vector<std::string> leftovers(const Snapshot& s);
+
+}  // namespace kel::faults

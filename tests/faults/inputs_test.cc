@@ -1,0 +1,120 @@
+// Inputs that are missing, unreadable or directories. The configuration,
+// the Category File and the KEL file end the run with one line and leave
+// the board as it was; a continuation file and the BBS ad only warn, and
+// the run completes without them.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "faults/faults_support.h"
+
+namespace kel::faults {
+namespace {
+
+enum class Fault { Missing, Directory, Unreadable };
+
+void inflict(const Board& board, const std::string& name, Fault fault) {
+  switch (fault) {
+    case Fault::Missing: fs::remove(board / name); break;
+    case Fault::Directory:
+      fs::remove(board / name);
+      fs::create_directory(board / name);
+      break;
+    case Fault::Unreadable: fs::permissions(board / name, fs::perms::none); break;
+  }
+}
+
+std::string reasonFor(Fault fault) {
+  switch (fault) {
+    case Fault::Missing: return "No such file or directory";
+    case Fault::Directory: return "Is a directory";
+    case Fault::Unreadable: return "Permission denied";
+  }
+  return {};
+}
+
+struct InputCase {
+  const char* file;
+  Fault fault;
+  const char* message;  // empty: "cannot open: <file>: <reason>"
+};
+
+class FatalInput : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(FatalInput, EndsTheRunAndTouchesNothing) {
+  const InputCase& c = GetParam();
+  Board board;
+  inflict(board, c.file, c.fault);
+  const Snapshot before = board.snapshot();
+  Launch how;
+  how.unprivileged = c.fault == Fault::Unreadable;
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  const std::string message =
+      *c.message ? c.message : std::string("cannot open: ") + c.file + ": " + reasonFor(c.fault);
+  EXPECT_EQ(o.err, "kel_lst: " + message + "\n");
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(board.snapshot(), before);
+}
+
+const char kNoConfig[] =
+    "kel_lst.cfg not found: run kel_lst in a terminal to answer the set-up questions";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FatalInput,
+    ::testing::Values(InputCase{"kel_lst.cfg", Fault::Missing, kNoConfig},
+                      // A directory is no configuration file: without a
+                      // terminal there is no one to ask either.
+                      InputCase{"kel_lst.cfg", Fault::Directory, kNoConfig},
+                      InputCase{"kel_lst.cfg", Fault::Unreadable, ""},
+                      InputCase{"CATS.DAT", Fault::Missing, ""},
+                      InputCase{"CATS.DAT", Fault::Directory, ""},
+                      InputCase{"CATS.DAT", Fault::Unreadable, ""},
+                      InputCase{"KEL.DAT", Fault::Missing, ""},
+                      InputCase{"KEL.DAT", Fault::Directory, ""},
+                      InputCase{"KEL.DAT", Fault::Unreadable, ""}));
+
+struct WarningCase {
+  const char* file;
+  Fault fault;
+  const char* warning;  // "%s" stands for the reason
+  const char* absent;   // a text the list holds only with that file
+};
+
+class OptionalInput : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(OptionalInput, WarnsAndTheRunCompletes) {
+  const WarningCase& c = GetParam();
+  Board board;
+  const std::string lastNight = board.read("MLIST.TXT");
+  inflict(board, c.file, c.fault);
+  Launch how;
+  how.unprivileged = c.fault == Fault::Unreadable;
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  std::string warning = c.warning;
+  warning.replace(warning.find("%s"), 2, reasonFor(c.fault));
+  EXPECT_EQ(o.err, "kel_lst: warning: " + warning + "\n");
+
+  const std::string list = board.read("MLIST.TXT");
+  EXPECT_NE(list, lastNight);
+  EXPECT_NE(list.find("TELIX322.ZIP"), std::string::npos);  // the KEL file's own files
+  EXPECT_EQ(list.find(c.absent), std::string::npos);
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OptionalInput,
+    ::testing::Values(
+        WarningCase{"KEL2.DAT", Fault::Missing,
+                    "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
+        WarningCase{"KEL2.DAT", Fault::Directory,
+                    "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
+        WarningCase{"KEL2.DAT", Fault::Unreadable,
+                    "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
+        WarningCase{"AD.TXT", Fault::Missing, "BBS ad left out: AD.TXT: %s", "555-0100"},
+        WarningCase{"AD.TXT", Fault::Directory, "BBS ad left out: AD.TXT: %s", "555-0100"},
+        WarningCase{"AD.TXT", Fault::Unreadable, "BBS ad left out: AD.TXT: %s", "555-0100"}));
+
+}  // namespace
+}  // namespace kel::faults
