@@ -9,3 +9,6 @@ if(NOT TARGET kel_terminal_demo)
 endif()
 set(libs kel_console kel_platform PkgConfig::VTERM util)
 set(deps kel_terminal_demo)
+# The set-up questions are answered in the built program, whose run then
+# sorts and archives with the stand-ins.
+list(APPEND deps kel_lst kel_sort kel_qsort kel_pkzip)
