@@ -2,13 +2,16 @@
 // board without kel_lst.cfg under a real pseudo-terminal, answered by typing;
 // then the same run writes the board's documents.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "terminal/pty_support.h"
 
@@ -135,6 +138,26 @@ TEST(InstallDialogEndToEnd, QuestionsAnsweredByTypingThenTheRunGoesOn) {
   EXPECT_EQ(readFile(dir.path() / "kel_lst.cfg"), readFile(kDemo / "kel_lst.cfg"));
   EXPECT_TRUE(readFile(dir.path() / "MLIST.TXT") == readFile(kDemoDocuments / "MLIST.TXT"));
   EXPECT_TRUE(readFile(dir.path() / "BULLET1.TXT") == readFile(kDemoDocuments / "BULLET1.TXT"));
+}
+
+TEST(InstallDialogEndToEnd, SignalDuringTheQuestionsWritesNothing) {
+  Scratch dir;
+  for (const char* name : {"CATS.DAT", "KEL.DAT"}) fs::copy_file(kDemo / name, dir.path() / name);
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kProgram}, {}, dir.path().string()));
+  ASSERT_TRUE(waitForQuestion(t, "What is the name of your BBS?"));
+  t.type("Harbor Light BBS\r");
+  ASSERT_TRUE(waitForQuestion(t, "What is the path\\name of your Category File?"));
+  t.type("CATS");
+  ASSERT_TRUE(t.waitForText(17, 14, "CATS"));
+  kill(t.pid(), SIGTERM);
+  EXPECT_EQ(t.waitExit(), 128 + SIGTERM);
+  EXPECT_FALSE(t.altScreen());
+  EXPECT_TRUE(t.canonicalEcho());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CATS.DAT", "KEL.DAT"}));
 }
 
 }  // namespace
