@@ -1,0 +1,114 @@
+// Outputs that cannot be written: a missing or read-only directory, a full
+// disk, a work file on a full device, and output settings that name an
+// input by another path. Each ends the run with one line and leaves last
+// night's documents and every input as they were, with no temporary or work
+// file behind.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "faults/faults_support.h"
+
+namespace kel::faults {
+namespace {
+
+void expectErrorEnd(const Outcome& o, const std::string& message) {
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  EXPECT_EQ(o.err, "kel_lst: " + message + "\n");
+}
+
+TEST(Outputs, MissingOrReadOnlyDirectory) {
+  struct Case {
+    int setting;  // 4: the Directory Text File, 8: the bulletin
+    bool readOnly;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{4, false, "cannot create: out/MLIST.TXT: No such file or directory"},
+           Case{8, false, "cannot create: out/BULLET1.TXT: No such file or directory"},
+           Case{4, true, "cannot create: out/MLIST.TXT: Permission denied"},
+           // The list's temporary was made first: it goes again.
+           Case{8, true, "cannot create: out/BULLET1.TXT: Permission denied"},
+       }) {
+    SCOPED_TRACE(c.message);
+    Board board;
+    const std::string name = c.setting == 4 ? "out/MLIST.TXT" : "out/BULLET1.TXT";
+    board.setSetting(c.setting, name);
+    Launch how;
+    if (c.readOnly) {
+      fs::create_directory(board / "out");
+      board.write(name, "last night's, in out/\r\n");
+      how.unprivileged = true;
+    }
+    const Snapshot before = board.snapshot();
+    if (c.readOnly) fs::permissions(board / "out", fs::perms::owner_read | fs::perms::owner_exec);
+    Outcome o = board.run(how);
+    expectErrorEnd(o, c.message);
+    if (c.readOnly) fs::permissions(board / "out", fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
+// A file size limit stands in for a full disk: writes beyond it fail with
+// EFBIG. Whichever file meets the limit first, the run ends and nothing of
+// tonight's is left.
+TEST(Outputs, DiskFullWhileWriting) {
+  struct Case {
+    rlim_t limit;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{0, "cannot write: hold_fil: File too large"},
+           Case{200, "cannot write: hold_fil: File too large"},
+           Case{1000, "cannot write: MLIST.TXT: File too large"},
+           Case{2000, "cannot write: MLIST.TXT: File too large"},
+       }) {
+    SCOPED_TRACE(c.limit);
+    Board board;
+    const Snapshot before = board.snapshot();
+    Launch how;
+    how.fileSizeLimit = c.limit;
+    Outcome o = board.run(how);
+    expectErrorEnd(o, c.message);
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
+TEST(Outputs, WorkFileOnAFullDevice) {
+  Board board;
+  const Snapshot before = board.snapshot();
+  fs::create_symlink("/dev/full", board / "hold_fil");
+  Outcome o = board.run();
+  expectErrorEnd(o, "cannot write: hold_fil: No space left on device");
+  // The work file's name is the run's to delete, the link with it.
+  EXPECT_EQ(board.snapshot(), before);
+}
+
+TEST(Outputs, AnOutputThatNamesAnInputByAnotherPath) {
+  struct Case {
+    int setting;
+    const char* value;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{4, "./KEL.DAT", "refusing to overwrite: KEL.DAT: the Directory Text File is the KEL file"},
+           Case{4, "cats-link", "refusing to overwrite: CATS.DAT: the Directory Text File is the Category File"},
+           Case{8, "sub/../kel_lst.cfg", "refusing to overwrite: kel_lst.cfg: the bulletin is kel_lst.cfg"},
+           Case{8, "./sub/ad-link", "refusing to overwrite: AD.TXT: the bulletin is the BBS ad"},
+           Case{4, "./KEL2.DAT", "refusing to overwrite: KEL2.DAT: the Directory Text File is a continuation file of the KEL file"},
+       }) {
+    SCOPED_TRACE(c.value);
+    Board board;
+    fs::create_symlink("CATS.DAT", board / "cats-link");
+    fs::create_directory(board / "sub");
+    fs::create_symlink("../AD.TXT", board / "sub" / "ad-link");
+    board.setSetting(c.setting, c.value);
+    const Snapshot before = board.snapshot();
+    Outcome o = board.run();
+    expectErrorEnd(o, c.message);
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
+}  // namespace
+}  // namespace kel::faults

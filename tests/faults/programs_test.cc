@@ -1,0 +1,77 @@
+// External programs that fail, crash or are missing. A sorter's fault ends
+// the run before anything is put in place; an archiver's comes after the
+// documents are in place, so it keeps the new list, whatever the delete
+// answer says, and makes no archive.
+#include <gtest/gtest.h>
+
+#include "faults/faults_support.h"
+
+namespace kel::faults {
+namespace {
+
+// The last line of standard error: the program's own message, after
+// whatever the failing program printed itself.
+std::string lastLine(const std::string& err) {
+  if (err.empty()) return {};
+  size_t from = err.rfind('\n', err.size() - 2);
+  return err.substr(from == std::string::npos ? 0 : from + 1);
+}
+
+struct ProgramCase {
+  const char* helper;
+  const char* script;  // empty: the helper is missing
+  const char* message;
+};
+
+const char kSortCommand[] = "\"sort.exe <hold_fil >new_fil\"";
+const char kZipCommand[] = "\"pkzip MLIST  MLIST.TXT \"";
+
+TEST(Programs, AFailingOrMissingSorterEndsTheRun) {
+  for (const ProgramCase& c : {
+           ProgramCase{"sort.exe", "exit 3", ""},
+           ProgramCase{"sort.exe", "kill -SEGV $$", ""},
+           ProgramCase{"sort.exe", "", ""},
+       }) {
+    SCOPED_TRACE(c.script);
+    Board board;
+    const Snapshot before = board.snapshot();
+    if (*c.script) board.replaceHelper(c.helper, c.script);
+    else board.removeHelper(c.helper);
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(lastLine(o.err).rfind("kel_lst: ", 0), 0u) << o.err;
+    EXPECT_NE(lastLine(o.err).find(kSortCommand), std::string::npos) << o.err;
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
+TEST(Programs, AFailingCrashingOrMissingArchiverKeepsTheList) {
+  for (const ProgramCase& c : {
+           ProgramCase{"pkzip", "exit 2", "exited with status 2"},
+           // The shell in between reports the crash as 128 + the signal.
+           ProgramCase{"pkzip", "kill -SEGV $$", "exited with status 139"},
+           ProgramCase{"pkzip", "", "exited with status 127"},
+       }) {
+    for (const char* deleteAnswer : {"n", "y"}) {
+      SCOPED_TRACE(std::string(c.script) + " / delete " + deleteAnswer);
+      Board board;
+      board.setSetting(7, deleteAnswer);
+      const std::string lastNight = board.read("MLIST.TXT");
+      if (*c.script) board.replaceHelper(c.helper, c.script);
+      else board.removeHelper(c.helper);
+      Outcome o = board.run();
+      EXPECT_TRUE(o.exited(1)) << o.describe();
+      EXPECT_EQ(lastLine(o.err), std::string("kel_lst: archiver failed: MLIST.TXT: ") + kZipCommand +
+                                     " " + c.message + "\n");
+      // Tonight's list, complete, stays for the operator.
+      const std::string list = board.read("MLIST.TXT");
+      EXPECT_NE(list, lastNight);
+      EXPECT_NE(list.find("Total Files in BBS"), std::string::npos);
+      EXPECT_FALSE(fs::exists(board / "MLIST.ZIP"));
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kel::faults
