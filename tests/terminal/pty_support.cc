@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 extern char** environ;
 
@@ -115,7 +116,11 @@ bool PtyTerminal::start(const std::vector<std::string>& argv, const std::vector<
   }
   environment.push_back("TERM=xterm-256color");
   environment.push_back("LC_ALL=C.UTF-8");
-  for (const std::string& e : env) environment.push_back(e);
+  for (const std::string& e : env) {
+    std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& old) { return old.starts_with(name); });
+    environment.push_back(e);
+  }
 
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -145,7 +150,6 @@ bool PtyTerminal::pump(int waitMs) {
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n > 0) {
       raw_.append(buf, static_cast<size_t>(n));
-      vterm_input_write(vt_, buf, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -153,8 +157,44 @@ bool PtyTerminal::pump(int waitMs) {
     eof_ = true;  // EIO: every slave descriptor is closed
     break;
   }
+  feed();
   vterm_screen_flush_damage(screen_);
   return !eof_;
+}
+
+// libvterm 0.1.4 drops the character written after a REP (CSI n b) that
+// reached the last column, so repeats are spelt out before it sees them.
+// ncurses repeats only ASCII characters, right after writing one.
+void PtyTerminal::feed() {
+  std::string out;
+  size_t i = fed_;
+  while (i < raw_.size()) {
+    unsigned char b = raw_[i];
+    if (b == 0x1B) {
+      if (i + 1 >= raw_.size() && !eof_) break;  // the rest comes with the next read
+      if (i + 1 < raw_.size() && raw_[i + 1] == '[') {
+        size_t j = i + 2;
+        while (j < raw_.size() && (raw_[j] < 0x40 || raw_[j] > 0x7E)) ++j;
+        if (j >= raw_.size() && !eof_) break;
+        if (j < raw_.size() && raw_[j] == 'b' && lastGraphic_ != 0) {
+          int count = std::atoi(raw_.substr(i + 2, j - i - 2).c_str());
+          out.append(count > 0 ? count : 1, lastGraphic_);
+        } else {
+          out.append(raw_, i, std::min(j + 1, raw_.size()) - i);
+        }
+        i = j + 1;
+        lastGraphic_ = 0;
+        continue;
+      }
+      lastGraphic_ = 0;
+    } else {
+      lastGraphic_ = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : 0;
+    }
+    out += static_cast<char>(b);
+    ++i;
+  }
+  fed_ = std::min(i, raw_.size());
+  vterm_input_write(vt_, out.data(), out.size());
 }
 
 bool PtyTerminal::waitFor(const std::function<bool()>& done, int limitMs) {

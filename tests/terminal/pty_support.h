@@ -33,7 +33,8 @@ class PtyTerminal {
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
   // Starts argv under the pseudo-terminal, in `dir` when not empty, with
-  // TERM=xterm-256color and LC_ALL=C.UTF-8 and then `env` ("NAME=value").
+  // TERM=xterm-256color and LC_ALL=C.UTF-8, unless `env` ("NAME=value")
+  // says otherwise.
   bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
              const std::string& dir = "");
 
@@ -70,6 +71,7 @@ class PtyTerminal {
 
  private:
   bool pump(int waitMs);  // false once the output has ended
+  void feed();            // the bytes not yet given to the emulator
 
   int rows_, cols_;
   VTerm* vt_ = nullptr;
@@ -79,6 +81,8 @@ class PtyTerminal {
   int status_ = -1;
   bool eof_ = false;
   std::string raw_;
+  size_t fed_ = 0;
+  char lastGraphic_ = 0;
   bool cursorVisible_ = true;
   int cursorShape_ = 1;
   bool altScreen_ = false;

@@ -2,6 +2,7 @@
 // shows each key it reads on row 20 until 'q'.
 //   kel_terminal_demo status            the demo status screen
 //   kel_terminal_demo external COMMAND  a large-category sorter step around COMMAND
+//   kel_terminal_demo flood COUNT       COUNT record updates as fast as they come
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,16 @@ int main(int argc, char** argv) {
     st.afterExternalProgram();
     st.clearRows(19, 23);
     st.endSorting();
+  } else if (std::strcmp(argv[1], "flood") == 0 && argc > 2) {
+    st.open();
+    st.beginRun();
+    st.beginCategory("C:\\FILES", "Everything");
+    int32_t count = std::atoi(argv[2]);
+    for (int32_t i = 1; i <= count; ++i) {
+      st.showRecord(i);
+      st.showCategoryCounts("1,234", "5,678,901");
+    }
+    st.sync();
   } else {
     return 2;
   }
@@ -63,10 +74,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kel_terminal_demo: %s\n", err.c_str());
     return 3;
   }
+  bool insert = false;
   for (int n = 1;; ++n) {
     kel::screen::Key k = term->readKey();
     if (k.kind == kel::screen::Key::Closed) break;
     s.printfAt(20, 0, 0x1F, "key %d %s %d%-30s", n, kindName(k.kind), k.ch, "");
+    // As the edit field does: Ins switches between underline and half block.
+    if (k.kind == kel::screen::Key::Ins) {
+      insert = !insert;
+      s.setCursorShape(0, insert ? 4 : 6, 7);
+    }
     if (k.kind == kel::screen::Key::Char && k.ch == 'q') break;
   }
   st.restoreCursor();

@@ -11,6 +11,7 @@
 #include "screen/terminal_glyphs.h"
 #include "terminal/demo_screen_support.h"
 #include "terminal/pty_support.h"
+#include "vterm.h"
 
 namespace kel::test {
 namespace {
@@ -20,16 +21,24 @@ const std::string kDemo = std::string(KEL_BIN_DIR) + "/kel_terminal_demo";
 // PC colour number -> xterm palette index (PC 1 blue is ANSI 4, PC 4 red is ANSI 1).
 constexpr int kXterm[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// How a PC attribute shows on the terminal under test.
+struct Palette {
+  bool sixteen = true;  // bright foregrounds as colours 8-15, else as bold
+  bool unicode = true;  // CP437 glyphs, else the ASCII stand-ins
+};
+
 // The first cell where the terminal differs from the model, or "".
-std::string firstMismatch(const PtyTerminal& t, const screen::Screen& model) {
+std::string firstMismatch(const PtyTerminal& t, const screen::Screen& model, Palette p = {}) {
   for (int r = 0; r < t.rows(); ++r)
     for (int c = 0; c < t.cols(); ++c) {
       TermCell got = t.cell(r, c);
       TermCell want;  // beyond the 80 x 25: untouched, default colours
       if (r < screen::kRows && c < screen::kCols) {
         screen::Cell m = model.cell(r, c);
-        want.glyph = screen::cp437ToUnicode(m.ch);
-        want.fg = kXterm[m.attr & 7] + (m.attr & 8 ? 8 : 0);
+        want.glyph = p.unicode ? screen::cp437ToUnicode(m.ch)
+                               : static_cast<char32_t>(screen::cp437ToAscii(m.ch));
+        want.fg = kXterm[m.attr & 7] + (p.sixteen && (m.attr & 8) ? 8 : 0);
+        want.bold = !p.sixteen && (m.attr & 8);
         want.bg = kXterm[(m.attr >> 4) & 7];
         want.blink = (m.attr & 0x80) != 0;
       }
@@ -159,6 +168,54 @@ TEST(TerminalScreen, SmallerTerminalClipsLargerOneUsesTopLeft) {
   }
 }
 
+// An eight-colour terminal shows bright foregrounds in bold; a terminal
+// that is not UTF-8 gets ASCII stand-ins and never a byte above 0x7F.
+TEST(TerminalScreen, EightColoursAndNoUtf8) {
+  screen::Screen model;
+  demoModel(model);
+  struct Case {
+    std::vector<std::string> env;
+    Palette palette;
+  };
+  for (const Case& k : {Case{{"TERM=xterm"}, Palette{false, true}},
+                        Case{{"LC_ALL=C"}, Palette{true, false}}}) {
+    PtyTerminal t;
+    ASSERT_TRUE(t.start({kDemo, "status"}, k.env));
+    EXPECT_TRUE(t.waitFor([&] { return firstMismatch(t, model, k.palette).empty(); }))
+        << k.env[0] << ": " << firstMismatch(t, model, k.palette);
+    if (!k.palette.unicode) {
+      for (unsigned char b : t.raw()) ASSERT_LT(b, 0x80) << k.env[0];
+    }
+    EXPECT_EQ(rawFault(t.raw()), "") << k.env[0];
+    t.type("q");
+    EXPECT_EQ(t.waitExit(), 0) << k.env[0];
+  }
+}
+
+TEST(TerminalScreen, CursorShapesThroughTheTerminalsCapability) {
+  screen::Screen model;
+  demoModel(model);
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kDemo, "status"}));
+  ASSERT_TRUE(t.waitFor([&] { return firstMismatch(t, model).empty(); }));
+  EXPECT_FALSE(t.cursorVisible());
+  t.type("\x1b[2~");  // half block
+  EXPECT_TRUE(t.waitFor([&] {
+    return t.text(20, 0, 9) == "key 1 Ins" && t.cursorVisible() &&
+           t.cursorShape() == VTERM_PROP_CURSORSHAPE_BLOCK;
+  })) << t.text(20, 0, 9) << " visible " << t.cursorVisible() << " shape " << t.cursorShape();
+  t.type("\x1b[2~");  // underline
+  EXPECT_TRUE(t.waitFor([&] {
+    return t.text(20, 0, 9) == "key 2 Ins" && t.cursorVisible() &&
+           t.cursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+  })) << t.text(20, 0, 9) << " visible " << t.cursorVisible() << " shape " << t.cursorShape();
+  // Two right of the key's line: "key 2 Ins 0" and 30 blanks, columns 0-40.
+  EXPECT_EQ(t.cursorRow(), 20);
+  EXPECT_EQ(t.cursorCol(), 42);
+  t.type("q");
+  EXPECT_EQ(t.waitExit(), 0);
+}
+
 TEST(TerminalKeyboard, KeysDecodeFromWhatTheTerminalSends) {
   struct Case {
     const char* bytes;
@@ -220,6 +277,17 @@ TEST(TerminalScreen, ExternalProgramWritesAtTheModelsCursor) {
   t.type("q");
   EXPECT_EQ(t.waitExit(), 0);
   EXPECT_FALSE(t.altScreen());
+}
+
+// Two million record updates reach the terminal as a bounded number of
+// drawings, not one each; the last one is always shown.
+TEST(TerminalScreen, StatusUpdatesAreDrawnAtABoundedRate) {
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kDemo, "flood", "2000000"}));
+  ASSERT_TRUE(t.waitForText(5, 5, "Reading record 2000000", 120000)) << t.text(5, 0, 40);
+  EXPECT_LT(t.raw().size(), 1000000u);  // one drawing per update would be tens of MB
+  t.type("q");
+  EXPECT_EQ(t.waitExit(), 0);
 }
 
 TEST(TerminalScreen, TerminationSignalWhileWaitingForAKeyRestores) {
