@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/file_ops.h"
+#include "platform/signals.h"
 #include "screen/edit_field.h"
 #include "screen/message_box.h"
 
@@ -11,6 +12,7 @@ namespace kel {
 namespace {
 
 constexpr const char* kClosedReason = "the terminal closed before the last answer";
+constexpr const char* kInterruptedReason = "interrupted";
 constexpr std::string_view kTitle = "KEL Utility Configuration Install";
 
 struct Question {
@@ -50,7 +52,13 @@ bool writeAnswers(const std::string answers[], const std::string& path, std::str
     out.write(answers[i]);
     out.newline();
   }
-  if (!out.close(&reason) || !renameFile(temporary, path, &reason)) {
+  bool written = out.close(&reason);
+  // A signal that came while the file was written still leaves none behind.
+  if (written && pendingTermination() != 0) {
+    written = false;
+    reason = kInterruptedReason;
+  }
+  if (!written || !renameFile(temporary, path, &reason)) {
     removeFile(temporary);
     if (err) *err = reason;
     return false;
