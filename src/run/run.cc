@@ -150,7 +150,11 @@ class Run {
     end_.compressedFileCopy = settings_.compressedFilePath();
     end_.directoryTextCopy = settings_.directoryTextFilePath();
     end_.deleteAnswer = settings_.deleteAnswer();
-    return finishRun(end_, status_, env_.commands, report_);
+    int exitStatus = finishRun(end_, status_, env_.commands, report_);
+    // A signal during the archiver: the documents are in place, but the
+    // caller must still learn how the run ended.
+    if (interrupted()) return 128 + report_->signal;
+    return exitStatus;
   }
 
  private:

@@ -33,8 +33,11 @@ Outcome run(const std::string& command) {
   return o;
 }
 
+// faketime preloads its library ahead of everything, which a sanitizer
+// build would otherwise refuse.
 std::string program(const fs::path& exe = kProgram) {
-  return "faketime '1992-12-21 21:05:00' '" + exe.string() + "'";
+  return "ASAN_OPTIONS=verify_asan_link_order=0 faketime '1992-12-21 21:05:00' '" +
+         exe.string() + "'";
 }
 
 void setLine(const std::string& cfg, int line, const std::string& value) {
