@@ -119,8 +119,10 @@ TEST(InstallDialogEndToEnd, QuestionsAnsweredByTypingThenTheRunGoesOn) {
   EXPECT_GT(hint, row);
   EXPECT_NE(t.text(hint, 0, t.cols()).find(utf8(U'\u2550')), std::string::npos);  // in the frame
   // A refused key throws away what was typed after it: wait for its bell.
+  auto bells = [&] { return std::count(t.raw().begin(), t.raw().end(), '\a'); };
+  const auto bellsBefore = bells();
   t.type("x");
-  ASSERT_TRUE(t.waitFor([&] { return t.raw().find('\a') != std::string::npos; }));
+  ASSERT_TRUE(t.waitFor([&] { return bells() > bellsBefore; }));
   t.type("\r");
   ASSERT_TRUE(waitForQuestion(t, "What is the path\\name of your Category File?"));
   EXPECT_EQ(rowShowing(t, "does not exist"), -1);
