@@ -28,21 +28,6 @@ class Line {
     size_ += n;
     return *this;
   }
-  // As %ld.
-  Line& number(int32_t value) {
-    char digits[12];
-    int n = 0;
-    int64_t v = value;
-    bool negative = v < 0;
-    if (negative) v = -v;
-    do {
-      digits[n++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    if (negative) digits[n++] = '-';
-    while (n > 0 && room() > 0) buf_[size_++] = digits[--n];
-    return *this;
-  }
   std::string_view view() const { return {buf_, size_}; }
 
  private:
@@ -90,17 +75,137 @@ void StatusScreen::beginCategory(std::string_view dirName, std::string_view desc
   update();
 }
 
+namespace {
+
+// The decimal digits of `value` as %ld writes them; returns their number.
+int formatNumber(int32_t value, char* out) {
+  char reversed[12];
+  int n = 0;
+  int64_t v = value;
+  bool negative = v < 0;
+  if (negative) v = -v;
+  do {
+    reversed[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (negative) reversed[n++] = '-';
+  for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  return n;
+}
+
+// Count texts are a few characters long and compared twice per KEL line:
+// two overlapping word loads instead of a call of memcmp or a byte loop.
+bool sameText(std::string_view a, const char* b, size_t length) {
+  if (a.size() != length) return false;
+  const char* p = a.data();
+  if (length >= 8 && length <= 16) {
+    uint64_t x0, y0, x1, y1;
+    std::memcpy(&x0, p, 8);
+    std::memcpy(&y0, b, 8);
+    std::memcpy(&x1, p + length - 8, 8);
+    std::memcpy(&y1, b + length - 8, 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  if (length >= 4 && length < 8) {
+    uint32_t x0, y0, x1, y1;
+    std::memcpy(&x0, p, 4);
+    std::memcpy(&y0, b, 4);
+    std::memcpy(&x1, p + length - 4, 4);
+    std::memcpy(&y1, b + length - 4, 4);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  for (size_t i = 0; i < length; ++i)
+    if (p[i] != b[i]) return false;
+  return true;
+}
+
+constexpr char kRecordPrefix[] = "Reading record ";
+constexpr int kRecordDigitsCol = 5 + sizeof kRecordPrefix - 1;
+
+}  // namespace
+
 void StatusScreen::showRecord(int32_t recordNumber) {
+  RecordLine& r = record_;
+  // The usual case: the next number, and nothing else has written on the row.
+  if (r.valid && r.number >= 0 && recordNumber == int64_t{r.number} + 1 &&
+      screen_.selectedWindow() == r.window && screen_.colours().normal == r.attr &&
+      screen_.rowVersion(r.row) == r.rowVersion) {
+    int i = r.length - 1;
+    while (i >= 0 && r.digits[i] == '9') --i;
+    if (i >= 0) {
+      ++r.digits[i];
+      for (int k = i + 1; k < r.length; ++k) r.digits[k] = '0';
+      // Ends where the whole text ends, so the cursor lands where it would.
+      screen_.printAt(r.row, r.digitsCol + i, r.attr,
+                      std::string_view(r.digits + i, r.length - i));
+      r.number = recordNumber;
+      r.rowVersion = screen_.rowVersion(r.row);
+      update();
+      return;
+    }
+  }
+  showWholeRecord(recordNumber);
+}
+
+void StatusScreen::showWholeRecord(int32_t recordNumber) {
+  RecordLine& r = record_;
+  uint8_t attr = screen_.colours().normal;
+  r.length = formatNumber(recordNumber, r.digits);
   Line line;
-  line.text("Reading record ").number(recordNumber);
-  screen_.printInWindow(5, 5, screen_.colours().normal, line.view());
+  line.text(kRecordPrefix).text(std::string_view(r.digits, r.length));
+  screen_.printInWindow(5, 5, attr, line.view());
+  // Digits rewritten alone give the same cells only where the row exists
+  // and the window is wide enough for the whole text uncut.
+  const screen::Screen::Window& w = screen_.window(screen_.selectedWindow());
+  r.row = w.top + 5;
+  r.digitsCol = w.left + kRecordDigitsCol;
+  r.valid = r.row <= w.bottom && r.row < screen::kRows &&
+            w.right - w.left >= kRecordDigitsCol + 12 && w.left + kRecordDigitsCol + 12 < screen::kCols;
+  r.window = screen_.selectedWindow();
+  r.attr = attr;
+  r.number = recordNumber;
+  if (r.valid) r.rowVersion = screen_.rowVersion(r.row);
   update();
 }
 
 void StatusScreen::showCategoryCounts(std::string_view files, std::string_view bytes) {
+  uint8_t attr = screen_.colours().normal;
+  CountsLine& c = counts_;
+  if (c.valid && c.attr == attr && c.rowVersion == screen_.rowVersion(7) &&
+      sameText(files, c.files, c.filesLength) && sameText(bytes, c.bytes, c.bytesLength)) {
+    // The cells already hold this text; only the cursor is left to place.
+    if (c.movedCursor) screen_.setCursorPosition(c.cursorRow, c.cursorCol);
+    update();
+    return;
+  }
+  showWholeCounts(files, bytes);
+}
+
+void StatusScreen::showWholeCounts(std::string_view files, std::string_view bytes) {
+  uint8_t attr = screen_.colours().normal;
+  CountsLine& c = counts_;
   Line line;
   line.text("Category files [").text(files).text("]  Category size [").text(bytes).text("]");
-  screen_.printAt(7, 5, screen_.colours().normal, line.view());
+  // A position no print leaves tells whether this text moves the cursor.
+  screen::Cursor before = screen_.cursor();
+  screen_.setCursorPosition(-1, -1);
+  screen_.printAt(7, 5, attr, line.view());
+  c.movedCursor = screen_.cursor().row != -1;
+  if (c.movedCursor) {
+    c.cursorRow = screen_.cursor().row;
+    c.cursorCol = screen_.cursor().col;
+  } else {
+    screen_.setCursorPosition(before.row, before.col);
+  }
+  c.valid = files.size() <= sizeof c.files && bytes.size() <= sizeof c.bytes;
+  if (c.valid) {
+    std::memcpy(c.files, files.data(), files.size());
+    std::memcpy(c.bytes, bytes.data(), bytes.size());
+    c.filesLength = files.size();
+    c.bytesLength = bytes.size();
+  }
+  c.attr = attr;
+  c.rowVersion = screen_.rowVersion(7);
   update();
 }
 

@@ -42,14 +42,44 @@ class StatusScreen {
   void afterExternalProgram();
 
  private:
+  // The slow paths of showRecord and showCategoryCounts: the whole text.
+  [[gnu::noinline]] void showWholeRecord(int32_t recordNumber);
+  [[gnu::noinline]] void showWholeCounts(std::string_view files, std::string_view bytes);
+
   // After a status update: the Display decides whether it is time to draw.
   void update() {
     if (display_) display_->refresh(screen_, false);
   }
 
+  // The record and count lines are rewritten for every KEL line of every
+  // category. What was last written is kept, and as long as nothing else
+  // has written into the row since, only the cells that change are written
+  // again: the model ends exactly as after the full text.
+  struct RecordLine {
+    bool valid = false;  // and digits may be rewritten alone
+    uint32_t rowVersion = 0;
+    uint8_t attr = 0;
+    int window = 0;
+    int row = 0, digitsCol = 0;  // on the screen
+    int32_t number = 0;
+    char digits[12] = {};
+    int length = 0;
+  };
+  struct CountsLine {
+    bool valid = false;
+    uint32_t rowVersion = 0;
+    uint8_t attr = 0;
+    char files[screen::kCols] = {}, bytes[screen::kCols] = {};
+    size_t filesLength = 0, bytesLength = 0;
+    bool movedCursor = false;  // the full text moved the cursor, to:
+    int cursorRow = 0, cursorCol = 0;
+  };
+
   screen::Screen& screen_;
   screen::Display* display_;
   int installWindow_ = -1;
+  RecordLine record_;
+  CountsLine counts_;
 };
 
 }  // namespace kel

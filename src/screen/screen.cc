@@ -55,7 +55,7 @@ void Screen::selectWindow(int id) {
       for (int r = std::max(entering.top, 0); r <= std::min(entering.bottom, kRows - 1); ++r) {
         for (int c = std::max(entering.left, 0); c <= std::min(entering.right, kCols - 1); ++c)
           cells_[r * kCols + c] = entering.saved[i++];
-        dirty_ |= 1u << r;
+        touchRow(r);
       }
       ++generation_;
     }
@@ -63,8 +63,6 @@ void Screen::selectWindow(int id) {
   selected_ = id;
   windows_[id].shown = true;
 }
-
-const ColourSet& Screen::colours() const { return windows_[selected_].colours; }
 
 void Screen::clearRegion(int top, int left, int bottom, int right) {
   top = std::max(top, 0);
@@ -75,7 +73,7 @@ void Screen::clearRegion(int top, int left, int bottom, int right) {
   Cell blank{' ', colours().normal};
   for (int r = top; r <= bottom; ++r) {
     std::fill(cells_ + r * kCols + left, cells_ + r * kCols + right + 1, blank);
-    dirty_ |= 1u << r;
+    touchRow(r);
   }
   ++generation_;
 }
@@ -94,7 +92,7 @@ void Screen::writeRow(int row, int col, int lastAllowed, uint8_t attr, std::stri
     line[c].attr = attr;
   }
   if (begin > end) return;  // wholly outside: nothing written, cursor stays
-  dirty_ |= 1u << row;
+  touchRow(row);
   ++generation_;
   track(row, end);
 }
@@ -104,10 +102,6 @@ void Screen::track(int row, int lastCol) {
   if (lastCol + 2 > kCols - 1) return;
   cursor_.row = row;
   cursor_.col = lastCol + 2;
-}
-
-void Screen::printAt(int row, int col, uint8_t attr, std::string_view text) {
-  writeRow(row, col, kCols - 1, attr, text);
 }
 
 void Screen::printInWindow(int row, int col, uint8_t attr, std::string_view text) {
@@ -155,7 +149,7 @@ void Screen::showShadow() {
   auto shade = [this](int r, int c) {
     if (r < 0 || r >= kRows || c < 0 || c >= kCols) return;
     cells_[r * kCols + c].attr = kShadowAttr;
-    dirty_ |= 1u << r;
+    touchRow(r);
   };
   for (int r = w.top + 1; r <= w.bottom + 1; ++r) shade(r, w.right + 1);
   for (int c = w.left + 1; c <= w.right; ++c) shade(w.bottom + 1, c);

@@ -51,7 +51,7 @@ class Screen {
   // writes back the saved contents of the selected one, if any.
   void selectWindow(int id);
   int selectedWindow() const { return selected_; }
-  const ColourSet& colours() const;  // the current colour set
+  const ColourSet& colours() const { return windows_[selected_].colours; }  // the current set
 
   // Fills the rectangle (screen coordinates) with blanks in the current
   // normal colour; the cursor does not move.
@@ -60,7 +60,9 @@ class Screen {
   // wraps (cut at column 79); control characters are stored as characters.
   // Then the cursor (tracking) stands two columns right of the last
   // character written, when that is still inside the row.
-  void printAt(int row, int col, uint8_t attr, std::string_view text);
+  void printAt(int row, int col, uint8_t attr, std::string_view text) {
+    writeRow(row, col, kCols - 1, attr, text);
+  }
   // As printAt, relative to the selected window and cut at its right edge;
   // nothing for a row outside the window.
   void printInWindow(int row, int col, uint8_t attr, std::string_view text);
@@ -96,9 +98,16 @@ class Screen {
   uint64_t generation() const { return generation_; }
   // Rows changed since the last call of takeDirtyRows (bit r for row r).
   uint32_t takeDirtyRows();
+  // Raised by every write into the row's cells, so a caller that rewrites a
+  // line often can tell that nothing else has written there since.
+  uint32_t rowVersion(int row) const { return rowVersion_[row]; }
 
  private:
   void track(int row, int lastCol);
+  void touchRow(int row) {
+    dirty_ |= 1u << row;
+    ++rowVersion_[row];
+  }
   void writeRow(int row, int col, int lastAllowed, uint8_t attr, std::string_view text);
   std::vector<Window> windows_;
   int selected_ = 0;
@@ -107,6 +116,7 @@ class Screen {
   Cursor cursor_;
   uint64_t generation_ = 0;
   uint32_t dirty_ = 0;
+  uint32_t rowVersion_[kRows] = {};
 };
 
 }  // namespace kel::screen

@@ -210,6 +210,84 @@ TEST(StatusScreenRun, PassWithoutRecordsLeavesRowsFiveAndSevenBlank) {
     for (int c = 0; c < kCols; ++c) ASSERT_EQ(s.cell(row, c), (Cell{' ', 0x1F})) << row << "," << c;
 }
 
+// The record and count lines are rewritten in part when only a few cells
+// change. Whatever the sequence, the model must end cell for cell and cursor
+// for cursor as after writing each whole text.
+TEST(StatusScreenRun, PartialRewritesEqualWholeTexts) {
+  screen::Screen s, ref;
+  StatusScreen st(s, nullptr), refSt(ref, nullptr);
+  st.open();
+  refSt.open();
+  st.beginRun();
+  refSt.beginRun();
+  auto record = [&](int32_t n) {
+    st.showRecord(n);
+    ref.printfInWindow(5, 5, ref.colours().normal, "Reading record %ld", long{n});
+  };
+  auto counts = [&](const char* f, const char* b) {
+    st.showCategoryCounts(f, b);
+    ref.printfAt(7, 5, ref.colours().normal, "Category files [%s]  Category size [%s]", f, b);
+  };
+  auto both = [&](const std::function<void(screen::Screen&)>& f) {
+    f(s);
+    f(ref);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> op;
+  };
+  const std::string longText(70, 'L');
+  std::vector<Step> steps = {
+      {"1", [&] { record(1); }},
+      {"counts", [&] { counts("0", "0"); }},
+      {"2", [&] { record(2); }},
+      {"same counts", [&] { counts("0", "0"); }},
+      {"9", [&] { record(9); }},
+      {"10: carry into a new digit", [&] { record(10); }},
+      {"11", [&] { record(11); }},
+      {"99", [&] { record(99); }},
+      {"100", [&] { record(100); }},
+      {"5: shorter, old digits stay", [&] { record(5); }},
+      {"6", [&] { record(6); }},
+      {"6 again", [&] { record(6); }},
+      {"999999", [&] { record(999999); }},
+      {"1000000", [&] { record(1000000); }},
+      {"1000009", [&] { record(1000009); }},
+      {"2147483647", [&] { record(2147483647); }},
+      {"wraps to -2147483648", [&] { record(-2147483647 - 1); }},
+      {"-2147483647", [&] { record(-2147483647); }},
+      {"-1", [&] { record(-1); }},
+      {"0", [&] { record(0); }},
+      {"new counts", [&] { counts("1", "1,024"); }},
+      {"longer counts", [&] { counts("12", "1,048,576"); }},
+      {"row 7 written over", [&] { both([](screen::Screen& x) { x.printAt(7, 20, 0x07, "x"); }); }},
+      {"same counts again", [&] { counts("12", "1,048,576"); }},
+      {"row 5 written over", [&] { both([](screen::Screen& x) { x.printAt(5, 22, 0x07, "x"); }); }},
+      {"1 after it", [&] { record(1); }},
+      {"2 after it", [&] { record(2); }},
+      {"colour changed",
+       [&] { both([](screen::Screen& x) { x.setColourSet(0, 0x2F, 0, 0, 0); }); }},
+      {"3 in the new colour", [&] { record(3); }},
+      {"counts in the new colour", [&] { counts("12", "1,048,576"); }},
+      {"cursor moved elsewhere", [&] { both([](screen::Screen& x) { x.setCursorPosition(0, 0); }); }},
+      {"same counts, cursor comes back", [&] { counts("12", "1,048,576"); }},
+      {"counts cut at column 79", [&] { counts(longText.c_str(), "1"); }},
+      {"cursor moved again", [&] { both([](screen::Screen& x) { x.setCursorPosition(3, 3); }); }},
+      {"cut counts again: cursor stays", [&] { counts(longText.c_str(), "1"); }},
+      {"endCategory", [&] { st.endCategory(); refSt.endCategory(); }},
+      {"1 in the next category", [&] { record(1); }},
+      {"2 in the next category", [&] { record(2); }},
+  };
+  for (const Step& step : steps) {
+    step.op();
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c)
+        ASSERT_EQ(s.cell(r, c), ref.cell(r, c)) << "after " << step.what << ": " << r << "," << c;
+    ASSERT_EQ(s.cursor().row, ref.cursor().row) << "after " << step.what;
+    ASSERT_EQ(s.cursor().col, ref.cursor().col) << "after " << step.what;
+  }
+}
+
 TEST(StatusScreenRun, TextValuesEndAtTheirFirstNul) {
   screen::Screen s;
   StatusScreen st(s, nullptr);
