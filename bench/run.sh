@@ -92,6 +92,20 @@ sort_ours='for f in small/*; do [ -f "$f" ] && sort.exe <"$f" >out; done
   for f in large/*; do [ -f "$f" ] && qsort.exe "$f" out; done; true'
 sort_gnu='for f in small/* large/*; do [ -f "$f" ] && LC_ALL=C /usr/bin/sort <"$f" >out; done; true'
 
+# The archiver command the run ends with (empty when the letter selects none).
+archiver_command() {
+  case $(cfg_line "$1" 6 | cut -c1) in
+    z) verb="pkzip " ;;
+    a) verb="pkarc a " ;;
+    l) verb="lha a " ;;
+    p) verb="pak a " ;;
+    *) return 0 ;;
+  esac
+  # As the run builds it: each working copy keeps its trailing blank.
+  printf '%s%s  %s ' "$verb" "$(sed -n 5p "$1/kel_lst.cfg" | tr -d '\r\n')" \
+    "$(sed -n 4p "$1/kel_lst.cfg" | tr -d '\r\n')"
+}
+
 # bench_board NAME DIR: the timed rounds.
 bench_board() {
   name=$1 dir=$2
@@ -106,6 +120,13 @@ bench_board() {
     # shellcheck disable=SC2046
     timed "$name" read "$r" --dir "$dir" -- cat $(cat "$dir.catargs")
     timed "$name" start "$r" -- sh -c "i=0; while [ \$i -lt $ncat ]; do /bin/sh -c true; i=\$((i+1)); done"
+    archive=$(archiver_command "$dir")
+    if [ -n "$archive" ]; then
+      # On the Directory Text File the last run left, which it compressed.
+      comp=$(cfg_line "$dir" 5)
+      (cd "$dir" && rm -f "$comp" "$comp.ZIP" "$comp.ARC" "$comp.LZH" "$comp.PAK")
+      timed "$name" archive "$r" --dir "$dir" -- /bin/sh -c "PATH='$helpers':\$PATH; $archive"
+    fi
     if [ -x "$helpers/sort.exe" ] && [ -x "$helpers/qsort.exe" ]; then
       timed "$name" sort_ours "$r" --dir "$dir.split" -- sh -c "PATH='$helpers':\$PATH; $sort_ours"
       timed "$name" sort_gnu "$r" --dir "$dir.split" -- sh -c "$sort_gnu"
@@ -216,16 +237,17 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
       w[$1, $2, $3] = $4; nr[$1] = ($3 > nr[$1]) ? $3 : nr[$1]
     }
     END {
-      split("run pty read start sort_ours sort_gnu", ms, " ")
+      split("run pty read start archive sort_ours sort_gnu", ms, " ")
       label["run"] = "1 program, output to a file"
       label["pty"] = "2 program on a pty 80x25"
       label["read"] = "3 reading floor (cat)"
       label["start"] = "4 starting floor (sh -c true)"
+      label["archive"] = "6 the archiver alone"
       label["sort_ours"] = "5 our sorters"
       label["sort_gnu"] = "5 GNU sort, LC_ALL=C"
       printf "\n%-9s %-32s %9s %9s %9s %9s %9s %9s\n", "board", "measurement", "median_s", "min_s", "max_s", "cpu_s", "rss_kib", "tree_kib"
       nb = split(boards, bl, " ")
-      for (bi = 1; bi <= nb; bi++) for (mi = 1; mi <= 6; mi++) {
+      for (bi = 1; bi <= nb; bi++) for (mi = 1; mi <= 7; mi++) {
         k = bl[bi] " " ms[mi]
         if (!n[k]) continue
         printf "%-9s %-32s %9.3f %9.3f %9.3f %9.3f %9d %9d%s\n", bl[bi], label[ms[mi]], median(wall[k], n[k]),
@@ -234,13 +256,15 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
       }
       printf "\n%-9s %-32s %9s %9s\n", "board", "ratio (median of rounds)", "value", "target"
       for (bi = 1; bi <= nb; bi++) {
-        b = bl[bi]; r1 = r2 = r5 = ""; c1 = c2 = c5 = 0
+        b = bl[bi]; r1 = r2 = r5 = r6 = ""; c1 = c2 = c5 = c6 = 0
         for (r = 1; r <= nr[b]; r++) {
           if ((b, "read", r) in w && w[b, "read", r] + w[b, "start", r] > 0) { r1 = r1 " " w[b, "run", r] / (w[b, "read", r] + w[b, "start", r]); c1++ }
+          if ((b, "archive", r) in w) { r6 = r6 " " w[b, "run", r] / (w[b, "read", r] + w[b, "start", r] + w[b, "archive", r]); c6++ }
           if ((b, "pty", r) in w && w[b, "run", r] > 0) { r2 = r2 " " w[b, "pty", r] / w[b, "run", r]; c2++ }
           if ((b, "sort_ours", r) in w && w[b, "sort_gnu", r] > 0) { r5 = r5 " " w[b, "sort_ours", r] / w[b, "sort_gnu", r]; c5++ }
         }
         if (c1) { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+4)", v, "<= 1.5", v <= 1.5 ? "ok" : "MISSED" }
+        if (c6) { v = median(r6, c6); printf "%-9s %-32s %9.3f %9s\n", b, "1/(3+4+6), archiver as a floor", v, "-" }
         if (c2) { v = median(r2, c2); printf "%-9s %-32s %9.3f %9s %s\n", b, "2/1", v, "<= 1.1", v <= 1.1 ? "ok" : "MISSED" }
         if (c5) { v = median(r5, c5); printf "%-9s %-32s %9.3f %9s %s\n", b, "5 ours/GNU", v, "<= 1.0", v <= 1.0 ? "ok" : "MISSED" }
       }
