@@ -74,6 +74,49 @@ std::string utf8(char32_t ch) {
   return out;
 }
 
+// Outside the terminal's own escape sequences, every byte must be part of
+// a printable UTF-8 character: no C0 control but the cursor motions ncurses
+// uses, no C1 control, no invalid byte, and no OSC or BEL at all.
+std::string rawControlFault(const std::string& raw) {
+  for (size_t i = 0; i < raw.size();) {
+    unsigned char b = raw[i];
+    if (b == 0x1B) {
+      if (i + 1 >= raw.size()) return "ESC at the end";
+      unsigned char n = raw[i + 1];
+      if (n == ']' || n == 'P' || n == '_' || n == '^') return "string sequence at " + std::to_string(i);
+      i += 2;
+      if (n == '[') {
+        while (i < raw.size() && (raw[i] < 0x40 || raw[i] > 0x7E)) ++i;
+        ++i;
+      } else if (n >= 0x20 && n <= 0x2F) {
+        ++i;  // charset designation: one more byte
+      }
+      continue;
+    }
+    if (b < 0x20) {
+      if (b != '\r' && b != '\n' && b != '\b' && b != '\t') return "control " + std::to_string(b) + " at " + std::to_string(i);
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      if (b == 0x7F) return "DEL at " + std::to_string(i);
+      ++i;
+      continue;
+    }
+    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (len == 0 || i + len > raw.size()) return "bad UTF-8 at " + std::to_string(i);
+    char32_t cp = b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+      unsigned char cb = raw[i + k];
+      if ((cb & 0xC0) != 0x80) return "bad UTF-8 at " + std::to_string(i);
+      cp = cp << 6 | (cb & 0x3F);
+    }
+    if (cp >= 0x80 && cp <= 0x9F) return "C1 control at " + std::to_string(i);
+    i += len;
+  }
+  return "";
+}
+
 PtyTerminal::PtyTerminal(int rows, int cols) : rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);

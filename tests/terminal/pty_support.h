@@ -89,6 +89,12 @@ class PtyTerminal {
   bool titleSet_ = false;
 };
 
+// What in the bytes a program wrote to its terminal could act as a control
+// that is not one of the terminal's own sequences: a C0 control other than
+// the cursor motions (CR, LF, BS, TAB), DEL, a C1 control, a byte that is
+// not UTF-8, an OSC/DCS/APC/PM string. "" when there is none.
+std::string rawControlFault(const std::string& raw);
+
 // UTF-8 of one character, for building expected texts.
 std::string utf8(char32_t ch);
 

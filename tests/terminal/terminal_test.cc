@@ -60,49 +60,6 @@ void demoModel(screen::Screen& s) {
   drawDemoStatus(st);
 }
 
-// Outside the terminal's own escape sequences, every byte must be part of
-// a printable UTF-8 character: no C0 control but the cursor motions ncurses
-// uses, no C1 control, no invalid byte, and no OSC or BEL at all.
-std::string rawFault(const std::string& raw) {
-  for (size_t i = 0; i < raw.size();) {
-    unsigned char b = raw[i];
-    if (b == 0x1B) {
-      if (i + 1 >= raw.size()) return "ESC at the end";
-      unsigned char n = raw[i + 1];
-      if (n == ']' || n == 'P' || n == '_' || n == '^') return "string sequence at " + std::to_string(i);
-      i += 2;
-      if (n == '[') {
-        while (i < raw.size() && (raw[i] < 0x40 || raw[i] > 0x7E)) ++i;
-        ++i;
-      } else if (n >= 0x20 && n <= 0x2F) {
-        ++i;  // charset designation: one more byte
-      }
-      continue;
-    }
-    if (b < 0x20) {
-      if (b != '\r' && b != '\n' && b != '\b' && b != '\t') return "control " + std::to_string(b) + " at " + std::to_string(i);
-      ++i;
-      continue;
-    }
-    if (b < 0x80) {
-      if (b == 0x7F) return "DEL at " + std::to_string(i);
-      ++i;
-      continue;
-    }
-    int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    if (len == 0 || i + len > raw.size()) return "bad UTF-8 at " + std::to_string(i);
-    char32_t cp = b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-      unsigned char cb = raw[i + k];
-      if ((cb & 0xC0) != 0x80) return "bad UTF-8 at " + std::to_string(i);
-      cp = cp << 6 | (cb & 0x3F);
-    }
-    if (cp >= 0x80 && cp <= 0x9F) return "C1 control at " + std::to_string(i);
-    i += len;
-  }
-  return "";
-}
-
 TEST(TerminalGlyphs, EveryCodeHasItsOwnPrintableGlyph) {
   for (int code = 1; code < 256; ++code) {
     char32_t g = screen::cp437ToUnicode(static_cast<uint8_t>(code));
@@ -143,7 +100,7 @@ TEST(TerminalScreen, StatusScreenCellByCellThenRestored) {
   EXPECT_EQ(t.cell(24, 14).fg, 6);  // the credit line, cyan on blue
   EXPECT_FALSE(t.titleSet());
   std::string drawn = t.raw();
-  EXPECT_EQ(rawFault(drawn), "");
+  EXPECT_EQ(rawControlFault(drawn), "");
   EXPECT_EQ(drawn.find("\x1b[?1049l"), std::string::npos);  // the name's own bytes
   EXPECT_EQ(drawn.find("\x1b]2;owned"), std::string::npos);
 
@@ -186,7 +143,7 @@ TEST(TerminalScreen, EightColoursAndNoUtf8) {
     if (!k.palette.unicode) {
       for (unsigned char b : t.raw()) ASSERT_LT(b, 0x80) << k.env[0];
     }
-    EXPECT_EQ(rawFault(t.raw()), "") << k.env[0];
+    EXPECT_EQ(rawControlFault(t.raw()), "") << k.env[0];
     t.type("q");
     EXPECT_EQ(t.waitExit(), 0) << k.env[0];
   }

@@ -1,0 +1,159 @@
+// The built program's status screen on a real terminal: the demo board run
+// under a pseudo-terminal, held by a continuation file that is a named pipe
+// until the test writes it, then let go to its end.
+#include <fcntl.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "terminal/pty_support.h"
+
+namespace kel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = std::string(KEL_BIN_DIR) + "/kel_lst";
+const fs::path kDemo = fs::path(KEL_SOURCE_DIR) / "examples" / "demo";
+const fs::path kDemoDocuments = fs::path(KEL_TEST_DATA) / "run" / "golden" / "demo" / "expected";
+const char* const kFakeTime[] = {"/usr/bin/faketime", "1992-12-21 21:05:00"};
+constexpr char kCredit[] = "Linux edition - free for every sysop to use and share";
+
+// xterm palette indexes.
+constexpr int kBlue = 4, kCyan = 6, kYellow = 11, kWhite = 15;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+class Board {
+ public:
+  Board() {
+    std::string tmpl = (fs::temp_directory_path() / "kel-status-e2e-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+    for (const char* name : {"AD.TXT", "CATS.DAT", "KEL.DAT", "KEL2.DAT", "kel_lst.cfg"})
+      fs::copy_file(kDemo / name, path_ / name);
+  }
+  ~Board() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void expectCells(const PtyTerminal& t, int row, int col, const std::string& text, int fg, int bg) {
+  EXPECT_EQ(t.text(row, col, static_cast<int>(text.size())), text) << "row " << row;
+  for (size_t i = 0; i < text.size(); ++i) {
+    EXPECT_EQ(t.cell(row, col + i).fg, fg) << row << "," << col + i;
+    EXPECT_EQ(t.cell(row, col + i).bg, bg) << row << "," << col + i;
+  }
+}
+
+TEST(StatusScreenEndToEnd, HeldAtTheContinuationFileThenRestored) {
+  Board board;
+  const std::string chained = readFile(board.path() / "KEL2.DAT");
+  fs::remove(board.path() / "KEL2.DAT");
+  ASSERT_EQ(mkfifo((board.path() / "KEL2.DAT").c_str(), 0644), 0);
+
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kFakeTime[0], kFakeTime[1], kProgram}, {}, board.path().string()));
+  // The run waits for the continuation file; the screen shows the title
+  // screen the model holds.
+  ASSERT_TRUE(t.waitFor([&] {
+    return t.text(1, 29, 23) == "KEL Master List Utility" &&
+           t.text(24, 14, sizeof kCredit - 1) == kCredit;
+  })) << t.text(1, 0, 80) << "|" << t.text(24, 0, 80);
+  expectCells(t, 1, 29, "KEL Master List Utility", kYellow, kBlue);
+  expectCells(t, 2, 34, "Version 2.00", kYellow, kBlue);
+  expectCells(t, 24, 14, kCredit, kCyan, kBlue);
+  for (int r : {0, 3, 12, 23})
+    for (int c = 0; c < 80; ++c) {
+      ASSERT_EQ(t.cell(r, c).glyph, U' ') << r << "," << c;
+      ASSERT_EQ(t.cell(r, c).bg, kBlue) << r << "," << c;
+    }
+  EXPECT_TRUE(t.altScreen());
+
+  // Let it go on; from now on the continuation file is a plain file.
+  int fifo = open((board.path() / "KEL2.DAT").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  writeFile(board.path() / "KEL2.tmp", chained);
+  fs::rename(board.path() / "KEL2.tmp", board.path() / "KEL2.DAT");
+  // The reader may stop after what it needs: no SIGPIPE for the test.
+  void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+  ssize_t written = write(fifo, chained.data(), chained.size());
+  (void)written;
+  close(fifo);
+  signal(SIGPIPE, previous);
+
+  ASSERT_EQ(t.waitExit(60000), 0);
+  EXPECT_FALSE(t.altScreen());
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_TRUE(t.canonicalEcho());
+  EXPECT_EQ(t.cell(0, 0).bg, -1);
+  EXPECT_EQ(rawControlFault(t.raw()), "");
+  EXPECT_TRUE(readFile(board.path() / "MLIST.TXT") == readFile(kDemoDocuments / "MLIST.TXT"));
+  EXPECT_TRUE(readFile(board.path() / "BULLET1.TXT") == readFile(kDemoDocuments / "BULLET1.TXT"));
+}
+
+// A Category File whose names and descriptions carry ESC, CSI and OSC
+// sequences: on the terminal they are glyphs, never controls.
+TEST(StatusScreenEndToEnd, HostileCategoryTextsReachTheTerminalAsGlyphs) {
+  Board board;
+  std::string cats = readFile(board.path() / "CATS.DAT");
+  const std::string hostile =
+      "\"U\x1b[?1049lTIL\",\"UTL\",\"Disk \x1b]0;owned\x07 \x1b[2J\x9b" "31m\x1bP+q\x1b\\ tools\"\r\n";
+  cats.replace(0, cats.find('\n') + 1, hostile);
+  writeFile(board.path() / "CATS.DAT", cats);
+
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kProgram}, {}, board.path().string()));
+  // The category is shown: its name's ESC as the left-arrow glyph.
+  ASSERT_TRUE(t.waitFor([&] { return t.text(6, 5, 2) == "U" + utf8(U'\u2190'); }))
+      << t.text(6, 0, 60);
+  ASSERT_EQ(t.waitExit(60000), 0);
+  EXPECT_EQ(rawControlFault(t.raw()), "");
+  EXPECT_FALSE(t.titleSet());
+  EXPECT_EQ(t.raw().find("\x1b]0;owned"), std::string::npos);
+  EXPECT_EQ(t.raw().find("\x9b"), std::string::npos);
+  EXPECT_FALSE(t.altScreen());
+}
+
+// Without a terminal the run writes the same documents and not one escape
+// sequence.
+TEST(StatusScreenEndToEnd, NoTerminalSameDocumentsNoEscapes) {
+  Board board;
+  std::string command = "cd '" + board.path().string() + "' && " + kFakeTime[0] + " '" +
+                        kFakeTime[1] + "' " + kProgram + " </dev/null 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_TRUE(readFile(board.path() / "MLIST.TXT") == readFile(kDemoDocuments / "MLIST.TXT"));
+  EXPECT_TRUE(readFile(board.path() / "BULLET1.TXT") == readFile(kDemoDocuments / "BULLET1.TXT"));
+}
+
+}  // namespace
+}  // namespace kel::test
