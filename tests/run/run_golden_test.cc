@@ -65,6 +65,7 @@ TEST_P(GoldenRun, WritesTheDocumentsByteForByte) {
   if (!ran.empty() && ran.back().rfind("pkzip ", 0) == 0) ran.pop_back();
   EXPECT_EQ(ran, sorts);
   // Only the documents (and the board) are left: no work file, no temporary.
+  // (The compressed file is the archiver's; the recording one writes none.)
   for (const std::string& name : listDir(".")) {
     EXPECT_TRUE(fs::exists(board / name) || fs::exists(expected / name)) << name;
   }
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"same_area_twice", nullptr, {}},
         GoldenCase{"area_case", nullptr, {}},
         GoldenCase{"over_2gb", nullptr, {}},
-        GoldenCase{"empty_kel", nullptr, {}}),
+        GoldenCase{"empty_kel", nullptr, {}},
+        GoldenCase{"kel_lines", nullptr, {}}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
