@@ -137,6 +137,7 @@ bool KelReader::openContinuation() {
     }
   }
   std::string reason;
+  if (beforeOpen_) beforeOpen_();
   if (!continuation_.open(name, &reason)) {
     warnOnce("cannot open continuation file \"" + name + "\": " + reason + "; the chain ends there");
     return false;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,10 @@ class KelReader {
   // taken when a continuation file comes up.
   void setWorkFiles(std::vector<std::string> paths);
 
+  // Called right before a continuation file is opened: opening may wait (a
+  // slow disk, a pipe), so the caller can bring its screen up to date.
+  void setBeforeOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
+
   // Rewinds the KEL file; the record number goes back to 0. False with the
   // system's reason when the file cannot be repositioned.
   bool startRecordPass(std::string* err);
@@ -115,6 +120,7 @@ class KelReader {
   std::string currentName_;     // the file being read, for warnings
   std::string continuationName_;  // named by the current file's first line
   std::vector<std::string> workFiles_;
+  std::function<void()> beforeOpen_;
   std::vector<FileId> visited_;  // files read in this pass
   std::vector<std::string> warned_;
   bool cycleWarned_ = false;
