@@ -75,9 +75,12 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   FileRecord record;
   while (ctx.kel.nextRecord(record)) {
     ctx.status.showRecord(ctx.kel.recordNumber());
-    selectRecord(record, entry.areaCode, ctx.hold, tally, ctx.bbsTally);
-    filesText.set(tally.files);
-    bytesText.set(tally.bytes);
+    // The count texts change only with the tally: most records of a pass
+    // belong to other categories.
+    if (selectRecord(record, entry.areaCode, ctx.hold, tally, ctx.bbsTally)) {
+      filesText.set(tally.files);
+      bytesText.set(tally.bytes);
+    }
     ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
   }
   if (!ctx.kel.error().empty()) {
