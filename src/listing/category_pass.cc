@@ -69,6 +69,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
     *err = "cannot read: " + ctx.kelFileName + ": " + reason;
     return false;
   }
+  const std::string_view areaCode(entry.areaCode);
   Tally tally;
   // The texts of 0 and 0 stand for a pass without records.
   CountText filesText(0), bytesText(0);
@@ -77,7 +78,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
     ctx.status.showRecord(ctx.kel.recordNumber());
     // The count texts change only with the tally: most records of a pass
     // belong to other categories.
-    if (selectRecord(record, entry.areaCode, ctx.hold, tally, ctx.bbsTally)) {
+    if (selectRecord(record, areaCode, ctx.hold, tally, ctx.bbsTally)) {
       filesText.set(tally.files);
       bytesText.set(tally.bytes);
     }
