@@ -3,6 +3,7 @@
 #include "documents/bulletin.h"
 #include "packaging/finish_run.h"
 #include "platform/file_ops.h"
+#include "platform/signals.h"
 
 namespace kel {
 
@@ -86,6 +87,11 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   }
   if (!ctx.kel.error().empty()) {
     *err = "cannot read: " + ctx.kelFileName + ": " + ctx.kel.error();
+    return false;
+  }
+  // A termination signal cuts a blocked read short: end before the sort.
+  if (pendingTermination() != 0) {
+    *err = "interrupted";
     return false;
   }
   if (!ctx.hold.close(&reason)) {
