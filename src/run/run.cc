@@ -162,7 +162,8 @@ class Run {
     categories_.close();
     kel_.close();
     abandonRun(end_, status_);
-    if (report_->signal != 0) return 128 + report_->signal;
+    // A termination signal is often what made the step fail.
+    if (interrupted()) return 128 + report_->signal;
     return 1;
   }
 
@@ -184,7 +185,6 @@ class Run {
         return false;
       }
       if (!runInstallDialog(status_, *env_.keyboard, kConfigFile, config, &reason)) {
-        if (interrupted()) return false;
         report_->error = std::string("set-up not completed: ") + kConfigFile + ": " + reason;
         return false;
       }
@@ -273,10 +273,7 @@ class Run {
       if (interrupted()) return false;
       switch (parseCategoryLine(line, entry)) {
         case CategoryLineKind::Entry:
-          if (!runCategoryPass(entry, ctx, &report_->error)) {
-            interrupted();
-            return false;
-          }
+          if (!runCategoryPass(entry, ctx, &report_->error)) return false;
           break;
         case CategoryLineKind::Blank:
           break;
