@@ -177,35 +177,50 @@ Outcome Board::run(const Launch& how) const {
   ::close(errPipe[1]);
   Outcome o;
   bool outOpen = true, errOpen = true, poking = static_cast<bool>(how.during);
+  rusage usage{};
   const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
-  while (outOpen || errOpen) {
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int n = poll(fds, 2, 5);
+  // Until the program has ended and its output is read; a program it left
+  // running may hold the pipes open for longer, so its end alone counts.
+  bool ended = false;
+  while (!ended || outOpen || errOpen) {
+    pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+    int n = poll(fds, 2, ended ? 0 : 5);
     if (n > 0) {
       if (outOpen && fds[0].revents) drain(outPipe[0], o.out, outOpen);
       if (errOpen && fds[1].revents) drain(errPipe[0], o.err, errOpen);
+      continue;
     }
+    if (ended) break;  // drained
     if (poking && how.during(pid)) poking = false;
-    if (std::chrono::steady_clock::now() > deadline) {
+    ended = wait4(pid, &o.status, WNOHANG, &usage) == pid;
+    if (!ended && std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       o.err += "\n[killed by the test: no end in sight]";
-      break;
+      while (wait4(pid, &o.status, 0, &usage) < 0 && errno == EINTR) {
+      }
+      ended = true;
     }
   }
   ::close(outPipe[0]);
   ::close(errPipe[0]);
-  rusage usage{};
-  while (wait4(pid, &o.status, 0, &usage) < 0 && errno == EINTR) {
-  }
   o.maxRssKb = usage.ru_maxrss;
   return o;
 }
 
-bool blockedInOpen(pid_t pid) {
+namespace {
+long currentSystemCall(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
   in >> number;
-  return number == 257 || number == 2;  // openat, open
+  return number;
 }
+}  // namespace
+
+bool blockedInOpen(pid_t pid) {
+  long n = currentSystemCall(pid);
+  return n == 257 || n == 2;  // openat, open
+}
+
+bool blockedInRead(pid_t pid) { return currentSystemCall(pid) == 0; }
 
 }  // namespace kel::faults

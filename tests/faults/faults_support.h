@@ -74,6 +74,8 @@ class Board {
 // True once process `pid` is blocked in open() (openat), as on a FIFO
 // without a writer.
 bool blockedInOpen(pid_t pid);
+// True once process `pid` is blocked in read().
+bool blockedInRead(pid_t pid);
 
 // The names left by a run that did not clean up: temporaries of the
 // documents and the work files.
