@@ -18,6 +18,20 @@ extern char** environ;
 
 namespace kel {
 
+namespace {
+
+struct WaitCall {
+  pid_t pid;
+  int* status;
+};
+
+long waitForChild(void* arg) {
+  auto* w = static_cast<WaitCall*>(arg);
+  return waitpid(w->pid, w->status, 0);
+}
+
+}  // namespace
+
 ShellInterpreter::ShellInterpreter(std::string helperDir) {
   const char* userPath = std::getenv("PATH");
   path_ = "PATH=" + helperDir;
@@ -38,9 +52,17 @@ CommandResult ShellInterpreter::run(const std::string& command) {
   std::string text = command;
   char* argv[] = {sh, dashC, text.data(), nullptr};
 
+  // The command runs in a process group of its own, so that a termination
+  // signal can be passed on to everything it started, not to the shell alone.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+
   CommandResult result;
   pid_t pid;
-  int rc = posix_spawn(&pid, sh, nullptr, nullptr, argv, env.data());
+  int rc = posix_spawn(&pid, sh, nullptr, &attr, argv, env.data());
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     result.error = systemReason(rc);
     return result;
@@ -48,7 +70,13 @@ CommandResult ShellInterpreter::run(const std::string& command) {
   result.started = true;
   int status = 0;
   bool forwarded = false;
-  while (waitpid(pid, &status, 0) < 0) {
+  if (int sig = pendingTermination(); sig != 0) {  // came while starting it
+    kill(-pid, sig);
+    forwarded = true;
+  }
+  WaitCall wait{pid, &status};
+  // Once the signal is passed on, the child is waited for to its end.
+  while ((forwarded ? waitForChild(&wait) : interruptibleCall(waitForChild, &wait)) < 0) {
     if (errno != EINTR) {
       result.error = systemReason(errno);
       return result;
@@ -56,7 +84,7 @@ CommandResult ShellInterpreter::run(const std::string& command) {
     // A termination signal sent to us alone is passed on, and the child is
     // still waited for, so that no program is left running behind us.
     if (int sig = pendingTermination(); sig != 0 && !forwarded) {
-      kill(pid, sig);
+      kill(-pid, sig);
       forwarded = true;
     }
   }

@@ -57,6 +57,7 @@ class DosReader {
   int fd_ = -1;
   bool eof_ = false;         // no more raw bytes (end, Ctrl-Z or error)
   bool pendingCr_ = false;   // raw block ended in a CR not yet translated
+  bool mayWait_ = false;     // not a regular file: a read may wait for data
   char* raw_;
   char* text_;               // translated characters
   size_t textPos_ = 0, textLen_ = 0;

@@ -26,9 +26,30 @@ DosReader::~DosReader() {
   delete[] text_;
 }
 
+namespace {
+
+// Opening a named pipe waits for a writer, and reading one waits for data:
+// those waits must give way to a termination signal.
+long openForReading(void* path) {
+  return ::open(static_cast<const char*>(path), O_RDONLY | O_CLOEXEC);
+}
+
+struct ReadCall {
+  int fd;
+  char* buf;
+  size_t size;
+};
+
+long readBlock(void* arg) {
+  auto* r = static_cast<ReadCall*>(arg);
+  return ::read(r->fd, r->buf, r->size);
+}
+
+}  // namespace
+
 bool DosReader::open(const std::string& path, std::string* err) {
   close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = static_cast<int>(interruptibleCall(openForReading, const_cast<char*>(path.c_str())));
   if (fd < 0) {
     if (err) *err = systemReason(errno);
     return false;
@@ -46,6 +67,8 @@ bool DosReader::open(const std::string& path, std::string* err) {
 void DosReader::adopt(int fd) {
   close();
   fd_ = fd;
+  struct stat st;
+  mayWait_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
   eof_ = false;
   pendingCr_ = false;
   textPos_ = textLen_ = 0;
@@ -86,7 +109,12 @@ bool DosReader::fill() {
     }
     ssize_t n;
     do {
-      n = ::read(fd_, raw_, kBlock);
+      if (mayWait_) {
+        ReadCall call{fd_, raw_, kBlock};
+        n = interruptibleCall(readBlock, &call);
+      } else {
+        n = ::read(fd_, raw_, kBlock);
+      }
     } while (n < 0 && errno == EINTR && pendingTermination() == 0);
     if (n < 0) {
       error_ = systemReason(errno);

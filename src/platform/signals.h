@@ -13,6 +13,12 @@ namespace kel {
 void installTerminationHandlers();
 // The signal caught, or 0.
 int pendingTermination();
+
+// Runs `call(arg)`, a system call that may wait without end (opening or
+// reading a named pipe), so that a termination signal that came before it,
+// or comes while it waits, makes it return -1 with errno EINTR. Closes the
+// gap between checking pendingTermination() and entering the call.
+long interruptibleCall(long (*call)(void*), void* arg);
 // After the orderly end: ends the process by the same signal, so the caller
 // (a shell, cron) sees how it ended.
 [[noreturn]] void endBySignal(int signal);

@@ -1,5 +1,8 @@
+#include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <initializer_list>
 
@@ -9,9 +12,15 @@ namespace kel {
 
 namespace {
 volatile sig_atomic_t caught = 0;
+volatile sig_atomic_t armed = 0;
+sigjmp_buf waiting;
 
 void record(int sig) {
   if (caught == 0) caught = sig;
+  if (armed) {
+    armed = 0;
+    siglongjmp(waiting, 1);
+  }
 }
 }  // namespace
 
@@ -24,6 +33,24 @@ void installTerminationHandlers() {
 }
 
 int pendingTermination() { return caught; }
+
+long interruptibleCall(long (*call)(void*), void* arg) {
+  if (sigsetjmp(waiting, 1) != 0) {  // the handler jumped out of the call
+    errno = EINTR;
+    return -1;
+  }
+  armed = 1;
+  if (caught != 0) {
+    armed = 0;
+    errno = EINTR;
+    return -1;
+  }
+  long result = call(arg);
+  int saved = errno;
+  armed = 0;
+  errno = saved;
+  return result;
+}
 
 void endBySignal(int sig) {
   signal(sig, SIG_DFL);
