@@ -245,6 +245,7 @@ class Run {
       return false;
     }
     kel_.setWorkFiles({kHoldFile, kNewFile});
+    kel_.setBeforeOpen([this] { status_.sync(); });
     return true;
   }
 
