@@ -110,24 +110,34 @@ void Screen::printInWindow(int row, int col, uint8_t attr, std::string_view text
   writeRow(w.top + row, w.left + col, w.right, attr, text);
 }
 
+namespace {
+
+// Expands a printf format into `text`; the part that does not fit is dropped
+// (no row holds more than 80 characters anyway).
+std::string_view formatInto(char (&text)[kFormatRoom], const char* format, va_list args) {
+  int n = std::vsnprintf(text, sizeof text, format, args);
+  if (n < 0) return {};
+  return std::string_view(text, std::min<size_t>(n, sizeof text - 1));
+}
+
+}  // namespace
+
 void Screen::printfAt(int row, int col, uint8_t attr, const char* format, ...) {
   char text[kFormatRoom];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(text, sizeof text, format, args);
+  std::string_view expanded = formatInto(text, format, args);
   va_end(args);
-  if (n < 0) return;
-  printAt(row, col, attr, std::string_view(text, std::min<size_t>(n, sizeof text - 1)));
+  printAt(row, col, attr, expanded);
 }
 
 void Screen::printfInWindow(int row, int col, uint8_t attr, const char* format, ...) {
   char text[kFormatRoom];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(text, sizeof text, format, args);
+  std::string_view expanded = formatInto(text, format, args);
   va_end(args);
-  if (n < 0) return;
-  printInWindow(row, col, attr, std::string_view(text, std::min<size_t>(n, sizeof text - 1)));
+  printInWindow(row, col, attr, expanded);
 }
 
 void Screen::setCursorPosition(int row, int col) {
