@@ -1,0 +1,129 @@
+// Texts from the board's callers and operator holding control bytes: ESC,
+// CSI, OSC, BEL, NUL and bytes 0x80-0xFF in file descriptions, category
+// directory names and descriptions, and the BBS name. They reach the
+// documents as the bytes they are, and the terminal only as glyphs: no byte
+// of them may act on the terminal.
+#include <gtest/gtest.h>
+
+#include "faults/faults_support.h"
+#include "screen/terminal_glyphs.h"
+#include "terminal/pty_support.h"
+
+namespace kel::faults {
+namespace {
+
+using namespace std::string_literals;
+
+// Ten characters each, so the bulletin's 10-column field holds them whole.
+const std::string kOsc = "\x1b]0;PWNED\x07"s;     // sets the window title
+const std::string kCsi = "\x1b[7777X\x9b"s;       // erases characters; C1 CSI
+const std::string kHigh = "\x80\xff\x9b\x90\xfe"s;  // C1 codes in Latin-1
+const std::string kNul = "a\0b\0c"s;
+
+const std::string kBbsName = "Evil " + kOsc + kHigh + " BBS";
+const std::string kDirName = kOsc;
+const std::string kDescription = "Desc " + kCsi + kHigh + "\x07\x01";
+const std::string kFileDescription = "Upload " + kOsc + kCsi + kHigh;
+
+std::string kelLine(const std::string& name, const std::string& size, const std::string& desc,
+                    const std::string& code) {
+  std::string line = name;
+  line.resize(13, ' ');
+  line += std::string(8 - size.size(), ' ') + size + "  01-15-94  " + desc;
+  line.resize(77, ' ');
+  return line + code + "\r\n";
+}
+
+void makeHostile(const Board& board) {
+  board.setSetting(1, kBbsName);
+  board.write("CATS.DAT", "\"" + kDirName + "\",\"EVL\",\"" + kDescription +
+                              "\"\r\n\"UTIL\",\"UTL\",\"Disk and file utilities\"\r\n");
+  board.write("KEL.DAT", kelLine("FILES.BBS", "4870", "Board file list (KEL2.DAT)", "UTL") +
+                             kelLine("EVIL.ZIP", "666", kFileDescription, "EVL"));
+}
+
+bool contains(const std::string& hay, const std::string& needle) {
+  return hay.find(needle) != std::string::npos;
+}
+
+// The glyphs the terminal must show for CP437 bytes.
+std::string glyphs(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) out += test::utf8(screen::cp437ToUnicode(c));
+  return out;
+}
+
+TEST(Hostile, TextsReachTheDocumentsAsTheyAre) {
+  Board board;
+  makeHostile(board);
+  Outcome o = board.run();
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  const std::string list = board.read("MLIST.TXT");
+  const std::string bulletin = board.read("BULLET1.TXT");
+  EXPECT_TRUE(contains(list, kBbsName + " ")) << "BBS name in the header box";
+  EXPECT_TRUE(contains(bulletin, kBbsName + "   Master List of Files"));
+  EXPECT_TRUE(contains(list, "\xba Category  " + kDescription)) << "description in the box";
+  EXPECT_TRUE(contains(bulletin, "   " + kDirName + " - " + kDescription));
+  const std::string fileLine = kelLine("EVIL.ZIP", "666", kFileDescription, "EVL");
+  EXPECT_TRUE(contains(list, fileLine.substr(0, 77) + "  \r\n")) << "the file's line";
+}
+
+// A NUL is a byte like any other: nothing is cut at it.
+TEST(Hostile, NulBytesReachTheDocuments) {
+  Board board;
+  const std::string name = "Nul " + kNul + " BBS";
+  const std::string desc = "Upload " + kNul + " and more";
+  board.setSetting(1, name);
+  board.write("KEL.DAT", kelLine("NUL.ZIP", "1", desc, "UTL"));
+  Outcome o = board.run();
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  const std::string list = board.read("MLIST.TXT");
+  EXPECT_TRUE(contains(list, "\xba" + std::string(28, ' ') + name + " ")) << "BBS name in the header box";
+  EXPECT_TRUE(contains(board.read("BULLET1.TXT"), name + "   Master List of Files"));
+  EXPECT_TRUE(contains(list, kelLine("NUL.ZIP", "1", desc, "UTL").substr(0, 77) + "  \r\n"))
+      << "the file's line";
+}
+
+TEST(Hostile, TheTerminalGetsGlyphsOnly) {
+  Board board;
+  makeHostile(board);
+  // Held in the first category's sorter, which waits for a go-ahead: the
+  // screen is brought up to date before an external program runs.
+  const fs::path go = board.dir().parent_path() / "go";
+  board.replaceHelper("sort.exe", "while [ ! -e " + go.string() + " ]; do sleep 0.05; done; exec " +
+                                      (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+
+  test::PtyTerminal term;
+  ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));
+  const std::string row6 = glyphs(kDirName) + " - " + glyphs(kDescription);
+  ASSERT_TRUE(term.waitForText(13, 5, "Sorting - " + glyphs(kDescription))) << term.text(13, 0, 80);
+  EXPECT_EQ(term.text(6, 5, static_cast<int>(kDirName.size() + 3 + kDescription.size())), row6);
+  writeFile(go, "");
+  ASSERT_EQ(term.waitExit(), 0);
+
+  const std::string& raw = term.raw();
+  EXPECT_FALSE(contains(raw, "\x1b]0;PWNED")) << "an OSC reached the terminal";
+  EXPECT_FALSE(term.titleSet());
+  EXPECT_FALSE(contains(raw, "\x1b[7777X")) << "a CSI reached the terminal";
+  EXPECT_FALSE(contains(raw, "\x07")) << "a BEL reached the terminal";
+  EXPECT_FALSE(contains(raw, "\0"s)) << "a NUL reached the terminal";
+  // Everything else is UTF-8, and no character of it is a C1 control.
+  for (size_t i = 0; i < raw.size();) {
+    unsigned char c = raw[i];
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    ASSERT_NE(n, 0u) << "not UTF-8 at byte " << i;
+    ASSERT_LE(i + n, raw.size());
+    char32_t ch = n == 1 ? c : c & (0x7f >> n);
+    for (size_t k = 1; k < n; ++k) {
+      ASSERT_EQ(static_cast<unsigned char>(raw[i + k]) >> 6, 2) << "not UTF-8 at byte " << i;
+      ch = ch << 6 | (raw[i + k] & 0x3f);
+    }
+    EXPECT_FALSE(ch >= 0x80 && ch <= 0x9f) << "C1 control U+" << std::hex << static_cast<int>(ch);
+    i += n;
+  }
+  EXPECT_FALSE(term.altScreen());
+  EXPECT_TRUE(term.canonicalEcho());
+}
+
+}  // namespace
+}  // namespace kel::faults
