@@ -76,6 +76,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   CountText filesText(0), bytesText(0);
   FileRecord record;
   while (ctx.kel.nextRecord(record)) {
+    if (pendingTermination() != 0) break;  // a large database takes a while
     ctx.status.showRecord(ctx.kel.recordNumber());
     // The count texts change only with the tally: most records of a pass
     // belong to other categories.
@@ -89,7 +90,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
     *err = "cannot read: " + ctx.kelFileName + ": " + ctx.kel.error();
     return false;
   }
-  // A termination signal cuts a blocked read short: end before the sort.
+  // A termination signal ends the pass early: end before the sort.
   if (pendingTermination() != 0) {
     *err = "interrupted";
     return false;
