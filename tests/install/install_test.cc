@@ -223,6 +223,17 @@ TEST_F(Install, TheHelpersBesideTheProgramComeFirst) {
   EXPECT_EQ(namesIn(dir), namesIn(demo()));
 }
 
+// The summary must fit one 80 x 25 screen with the prompt below it.
+TEST_F(Install, TheHelpFitsAScreen) {
+  Outcome o = run(root_, quoted(prefix() / "bin" / "kel_lst") + " --help");
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_LE(std::count(o.out.begin(), o.out.end(), '\n'), 24);
+  std::istringstream lines(o.out);
+  std::string line;
+  while (std::getline(lines, line)) EXPECT_LE(line.size(), 79u) << line;
+}
+
 TEST_F(Install, TheManualPageRendersWithoutWarnings) {
   if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "no man here";
   // --warnings=w turns on every groff warning.
