@@ -143,13 +143,22 @@ void Board::replaceHelper(const std::string& name, const std::string& script) co
 
 void Board::removeHelper(const std::string& name) const { fs::remove(helpers_ / name); }
 
+bool Board::handOver() const {
+  if (geteuid() != 0) return false;
+  chownTree(dir_);
+  // The tree above must be reachable for the ordinary user.
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  return true;
+}
+
+std::vector<std::string> Board::commandLine(bool unprivileged) const {
+  if (unprivileged && handOver())
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program_.string()};
+  return {program_.string()};
+}
+
 Outcome Board::run(const Launch& how) const {
-  const bool dropRoot = how.unprivileged && geteuid() == 0;
-  if (dropRoot) {
-    chownTree(dir_);
-    // The tree above must be reachable for the ordinary user.
-    fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-  }
+  const bool dropRoot = how.unprivileged && handOver();
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();

@@ -66,8 +66,15 @@ class Board {
   const fs::path& program() const { return program_; }
 
   Outcome run(const Launch& how = {}) const;
+  // The command line that starts the program elsewhere (under the
+  // pseudo-terminal), as an ordinary user when asked, as for run().
+  std::vector<std::string> commandLine(bool unprivileged) const;
 
  private:
+  // Hands the board to the ordinary user when the tests run as root; true
+  // when they do.
+  bool handOver() const;
+
   fs::path root_, dir_, program_, helpers_;
 };
 

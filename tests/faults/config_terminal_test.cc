@@ -1,0 +1,74 @@
+// kel_lst.cfg on a terminal: one that cannot be read, and one the set-up
+// questions cannot write. The error line comes after the terminal is given
+// back, and the board is left as it was.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "faults/faults_support.h"
+#include "terminal/pty_support.h"
+
+namespace kel::faults {
+namespace {
+
+// The program's output after it gave the terminal back: its messages.
+std::string afterRestore(const std::string& raw) {
+  size_t at = raw.rfind("\x1b[?1049l");
+  return at == std::string::npos ? raw : raw.substr(at);
+}
+
+void expectTerminalGivenBack(const test::PtyTerminal& term) {
+  EXPECT_FALSE(term.altScreen());
+  EXPECT_TRUE(term.cursorVisible());
+  EXPECT_TRUE(term.canonicalEcho());
+}
+
+TEST(ConfigurationOnATerminal, Unreadable) {
+  Board board;
+  fs::permissions(board / "kel_lst.cfg", fs::perms::none);
+  const Snapshot before = board.snapshot();
+  test::PtyTerminal term;
+  ASSERT_TRUE(term.start(board.commandLine(true), {}, board.dir().string()));
+  EXPECT_EQ(term.waitExit(), 1);
+  expectTerminalGivenBack(term);
+  EXPECT_NE(afterRestore(term.raw()).find("kel_lst: cannot open: kel_lst.cfg: Permission denied\r\n"),
+            std::string::npos)
+      << term.raw();
+  EXPECT_EQ(board.snapshot(), before);
+}
+
+TEST(ConfigurationOnATerminal, AnswersThatCannotBeWritten) {
+  Board board;
+  fs::remove(board / "kel_lst.cfg");
+  const Snapshot before = board.snapshot();
+  std::vector<std::string> argv = board.commandLine(true);
+  fs::permissions(board.dir(), fs::perms::owner_read | fs::perms::owner_exec);
+  test::PtyTerminal term;
+  ASSERT_TRUE(term.start(argv, {}, board.dir().string()));
+  const char* prompts[] = {"What is the name of your BBS?",
+                           "What is the path\\name of your Category File?",
+                           "What is the path\\name of your KEL file?",
+                           "What is the path\\name for the Directory Text File?",
+                           "What is the path\\name for the compressed File?",
+                           "What type of file compression do you want?",
+                           "Do you with to delete the Text file after compression?",
+                           "What is the path\\name for your bulletin?",
+                           "What is the path\\name of your BBS ad?"};
+  const char* answers[] = {"Faults Test BBS", "CATS.DAT", "KEL.DAT", "MLIST.TXT", "MLIST",
+                           "z", "n", "BULLET1.TXT", "AD.TXT"};
+  for (int q = 0; q < 9; ++q) {
+    ASSERT_TRUE(term.waitForText(10, 14, prompts[q])) << "question " << q + 1;
+    term.type(std::string(answers[q]) + "\r");
+  }
+  EXPECT_EQ(term.waitExit(), 1);
+  expectTerminalGivenBack(term);
+  const std::string said = afterRestore(term.raw());
+  EXPECT_NE(said.find("kel_lst: "), std::string::npos) << said;
+  EXPECT_NE(said.find("kel_lst.cfg"), std::string::npos) << said;
+  EXPECT_NE(said.find("Permission denied"), std::string::npos) << said;
+  fs::permissions(board.dir(), fs::perms::owner_all);
+  EXPECT_EQ(board.snapshot(), before);  // no kel_lst.cfg, no temporary
+}
+
+}  // namespace
+}  // namespace kel::faults
