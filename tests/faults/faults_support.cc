@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,21 @@ void drain(int fd, std::string& into, bool& open) {
   ssize_t n = ::read(fd, buf, sizeof buf);
   if (n > 0) into.append(buf, static_cast<size_t>(n));
   else if (n == 0 || errno != EINTR) open = false;
+}
+
+// The high-water mark of the process's own memory since its exec. (The
+// rusage figure would include what the test process held at the fork.)
+long peakMemoryKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string key; in >> key;) {
+    if (key == "VmHWM:") {
+      long kb = 0;
+      in >> kb;
+      return kb;
+    }
+    in.ignore(1 << 20, '\n');
+  }
+  return 0;
 }
 
 void chownTree(const fs::path& root) {
@@ -201,6 +217,7 @@ Outcome Board::run(const Launch& how) const {
     }
     if (ended) break;  // drained
     if (poking && how.during(pid)) poking = false;
+    o.maxRssKb = std::max(o.maxRssKb, peakMemoryKb(pid));
     ended = wait4(pid, &o.status, WNOHANG, &usage) == pid;
     if (!ended && std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
@@ -212,7 +229,6 @@ Outcome Board::run(const Launch& how) const {
   }
   ::close(outPipe[0]);
   ::close(errPipe[0]);
-  o.maxRssKb = usage.ru_maxrss;
   return o;
 }
 

@@ -29,7 +29,7 @@ struct Outcome {
   int status = -1;   // as waitpid gives it
   std::string out;   // standard output
   std::string err;   // standard error
-  long maxRssKb = 0;  // the program's peak memory, its children included
+  long maxRssKb = 0;  // the program's own peak memory, sampled while it ran
   bool exited(int code) const;
   bool killedBy(int sig) const;
   std::string describe() const;  // for failure messages
