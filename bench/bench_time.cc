@@ -1,5 +1,6 @@
 // Runs one command once and prints what it cost, as one line:
 //   <wall s> <user s> <sys s> <tree peak RSS KiB> <exit status> <own peak RSS KiB>
+//   <bytes written to the terminal>
 // User and system time include the command's children (the sorters and the
 // archiver the program starts); the tree's peak RSS is that of its largest
 // single process, as the kernel accounts it; the command's own peak is its
@@ -127,6 +128,7 @@ int run(int argc, char** argv) {
   // Until the command ends: sample its high-water mark and, on a terminal,
   // take what it writes. A pidfd tells the end at once.
   long ownPeak = -1;
+  long long shown = 0;  // bytes taken from the terminal
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   static char buf[1 << 16];
   bool exited = pidfd < 0;  // without a pidfd: no sampling, plain wait
@@ -149,6 +151,7 @@ int run(int argc, char** argv) {
       } else {
         // The last writer closing the terminal makes the read fail (EIO).
         ssize_t got = read(master, buf, sizeof buf);
+        if (got > 0) shown += got;
         if (got <= 0 && !(got < 0 && errno == EINTR)) drained = true;
       }
     }
@@ -165,8 +168,8 @@ int run(int argc, char** argv) {
   double wall = now() - start;
   if (master >= 0) close(master);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.4f %.4f %.4f %ld %d %ld\n", wall, seconds(ru.ru_utime), seconds(ru.ru_stime), ru.ru_maxrss,
-              code, ownPeak);
+  std::printf("%.4f %.4f %.4f %ld %d %ld %lld\n", wall, seconds(ru.ru_utime), seconds(ru.ru_stime),
+              ru.ru_maxrss, code, ownPeak, shown);
   return 0;
 }
 

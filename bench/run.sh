@@ -277,6 +277,8 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
       }
     }' "$data"
   echo
+  awk '$2 == "pty" && $3 > 0 { b[$1] = b[$1] " " $10; n[$1]++ }
+    END { for (k in n) { split(b[k], a, " "); s = 0; for (i in a) s += a[i]; printf "terminal output on the pty, %s board: %.0f bytes per run (mean)\n", k, s / n[k] } }' "$data" | sort
   gen_rss=$(awk '$1 == "generated" && $2 == "run" && $3 > 0 && $9 > m { m = $9 } END { print m + 0 }' "$data")
   echo "program's peak RSS: scale $scale ${gen_rss} KiB; scale $big_scale ${big_rss} KiB (one run, ${big_wall} s); target < 32768 KiB, no growth"
   echo "callgrind, program only, scale $small_scale: $cg_ir instructions, $cg_records records read, $cg_per per record"
