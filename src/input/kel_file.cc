@@ -71,14 +71,17 @@ bool KelReader::startRecordPass(std::string* err) {
 
 bool KelReader::nextRecord(FileRecord& record) {
   while (!passEnded_) {
-    LineRead r = current_->readLine(line_, kKelLineLimit);
+    LineView r = current_->readLineView(kKelLineLimit);
     if (!r.reachedEnd) {
       if (firstLine_) {
+        // The marker search works on a terminated copy of the first line.
+        std::memcpy(line_, r.text, r.length);
+        line_[r.length] = '\0';
         findContinuationMarker();
         firstLine_ = false;
       }
       recordNumber_ = static_cast<int32_t>(static_cast<uint32_t>(recordNumber_) + 1u);
-      record = FileRecord(line_, r.length);
+      record = FileRecord(r.text, r.length);
       return true;
     }
     // The current file has ended.

@@ -128,7 +128,7 @@ class KelReader {
   bool passEnded_ = true;
   int32_t recordNumber_ = 0;
   std::string error_;
-  char line_[kKelLineLimit + 1] = {};
+  char line_[kKelLineLimit + 1] = {};  // the first line of the current file
 };
 
 }  // namespace kel

@@ -3,7 +3,7 @@
 // Reading translates the bytes first: CR LF is one line end ('\n'), a lone LF
 // is a line end too, a lone CR is an ordinary character, and the first Ctrl-Z
 // (0x1A) ends the file. Reads are served from a large block buffer, so a line
-// read costs no system call and no allocation.
+// read costs no system call, no allocation and, with readLineView, no copy.
 //
 // Writing turns every '\n' into CR LF. Write errors are remembered and
 // reported at the latest by close().
@@ -22,8 +22,19 @@ struct LineRead {
                             // line end or the limit was reached
 };
 
+// A line as read by DosReader::readLineView: valid until the next read.
+struct LineView {
+  const char* text = "";
+  size_t length = 0;
+  bool reachedEnd = false;
+  std::string_view view() const { return {text, length}; }
+};
+
 class DosReader {
  public:
+  // The largest limit readLineView takes; readLine takes any.
+  static constexpr size_t kMaxViewLimit = 4096;
+
   DosReader();
   ~DosReader();
   DosReader(const DosReader&) = delete;
@@ -42,6 +53,9 @@ class DosReader {
   // the end returns nothing and reachedEnd. A read error counts as the end
   // of the file; error() tells it apart.
   LineRead readLine(char* buf, size_t limit);
+  // The same without a copy: the characters stay in the reader's buffer
+  // (not terminated) until the next read. limit <= kMaxViewLimit.
+  LineView readLineView(size_t limit);
 
   // Back to the first byte. Returns false (with *err) when the file cannot
   // be repositioned (a pipe).
@@ -52,15 +66,16 @@ class DosReader {
   const std::string& error() const { return error_; }
 
  private:
-  bool fill();  // translates the next raw block; false at end
+  // Makes at least `want` raw bytes available from pos_, unless the file
+  // ends sooner.
+  void ensure(size_t want);
+  void resetBuffer();
 
   int fd_ = -1;
-  bool eof_ = false;         // no more raw bytes (end, Ctrl-Z or error)
-  bool pendingCr_ = false;   // raw block ended in a CR not yet translated
-  bool mayWait_ = false;     // not a regular file: a read may wait for data
-  char* raw_;
-  char* text_;               // translated characters
-  size_t textPos_ = 0, textLen_ = 0;
+  bool eof_ = false;      // no raw bytes beyond end_ (end, Ctrl-Z or error)
+  bool mayWait_ = false;  // not a regular file: a read may wait for data
+  char* buf_;             // raw bytes; CR LF pairs are turned into LF in place
+  size_t pos_ = 0, end_ = 0;
   std::string error_;
 };
 

@@ -16,18 +16,6 @@ namespace {
 constexpr size_t kBlock = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
-}  // namespace
-
-DosReader::DosReader() : raw_(new char[kBlock]), text_(new char[kBlock + 1]) {}
-
-DosReader::~DosReader() {
-  close();
-  delete[] raw_;
-  delete[] text_;
-}
-
-namespace {
-
 // Opening a named pipe waits for a writer, and reading one waits for data:
 // those waits must give way to a termination signal.
 long openForReading(void* path) {
@@ -46,6 +34,13 @@ long readBlock(void* arg) {
 }
 
 }  // namespace
+
+DosReader::DosReader() : buf_(new char[kBlock + kMaxViewLimit + 1]) {}
+
+DosReader::~DosReader() {
+  close();
+  delete[] buf_;
+}
 
 bool DosReader::open(const std::string& path, std::string* err) {
   close();
@@ -69,17 +64,19 @@ void DosReader::adopt(int fd) {
   fd_ = fd;
   struct stat st;
   mayWait_ = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
-  eof_ = false;
-  pendingCr_ = false;
-  textPos_ = textLen_ = 0;
+  resetBuffer();
+}
+
+void DosReader::resetBuffer() {
+  eof_ = fd_ < 0;
+  pos_ = end_ = 0;
   error_.clear();
 }
 
 void DosReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  eof_ = true;
-  textPos_ = textLen_ = 0;
+  resetBuffer();
 }
 
 bool DosReader::rewind(std::string* err) {
@@ -87,91 +84,87 @@ bool DosReader::rewind(std::string* err) {
     if (err) *err = systemReason(fd_ < 0 ? EBADF : errno);
     return false;
   }
-  eof_ = false;
-  pendingCr_ = false;
-  textPos_ = textLen_ = 0;
-  error_.clear();
+  resetBuffer();
   return true;
 }
 
-// Translates one raw block into text_: CR LF -> LF, everything from the
-// first Ctrl-Z on dropped. A CR at the end of a block waits for the next one.
-bool DosReader::fill() {
-  textPos_ = textLen_ = 0;
-  while (textLen_ == 0) {
-    if (eof_) {
-      if (pendingCr_) {
-        pendingCr_ = false;
-        text_[textLen_++] = '\r';
-        return true;
-      }
-      return false;
-    }
+void DosReader::ensure(size_t want) {
+  if (end_ - pos_ >= want || eof_) return;
+  // Keep the bytes not yet taken, then read a large block after them.
+  memmove(buf_, buf_ + pos_, end_ - pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  const size_t capacity = kBlock + kMaxViewLimit;
+  while (end_ < want && !eof_) {
     ssize_t n;
     do {
       if (mayWait_) {
-        ReadCall call{fd_, raw_, kBlock};
+        ReadCall call{fd_, buf_ + end_, capacity - end_};
         n = interruptibleCall(readBlock, &call);
       } else {
-        n = ::read(fd_, raw_, kBlock);
+        n = ::read(fd_, buf_ + end_, capacity - end_);
       }
     } while (n < 0 && errno == EINTR && pendingTermination() == 0);
-    if (n < 0) {
-      error_ = systemReason(errno);
+    if (n <= 0) {
+      if (n < 0) error_ = systemReason(errno);
       eof_ = true;
-      continue;
+      break;
     }
-    if (n == 0) {
+    if (const void* z = memchr(buf_ + end_, kCtrlZ, n)) {
+      end_ = static_cast<const char*>(z) - buf_;
       eof_ = true;
-      continue;
+    } else {
+      end_ += n;
     }
-    const char* in = raw_;
-    const char* end = raw_ + n;
-    if (const void* z = memchr(in, kCtrlZ, n)) {
-      end = static_cast<const char*>(z);
-      eof_ = true;
-    }
-    char* out = text_;
-    if (pendingCr_ && in < end) {
-      pendingCr_ = false;
-      if (*in != '\n') *out++ = '\r';
-    }
-    while (in < end) {
-      const char* cr = static_cast<const char*>(memchr(in, '\r', end - in));
-      const char* stop = cr ? cr : end;
-      memcpy(out, in, stop - in);
-      out += stop - in;
-      if (!cr) break;
-      in = cr + 1;
-      if (in == end) {
-        if (eof_) *out++ = '\r';  // a CR right before the Ctrl-Z stands alone
-        else pendingCr_ = true;
-        break;
-      }
-      if (*in != '\n') *out++ = '\r';
-    }
-    textLen_ = out - text_;
   }
-  return true;
+}
+
+// The translation happens here: a LF ends the line, and a CR right before
+// it is part of that line end (counted as one character against the limit).
+LineView DosReader::readLineView(size_t limit) {
+  ensure(limit + 1);
+  LineView v;
+  v.text = buf_ + pos_;
+  const size_t avail = end_ - pos_;
+  const size_t span = avail < limit + 1 ? avail : limit + 1;
+  char* p = buf_ + pos_;
+  if (const void* nl = memchr(p, '\n', span)) {
+    size_t k = static_cast<const char*>(nl) - p;
+    if (k > 0 && p[k - 1] == '\r') {  // CR LF: k characters, the last '\n'
+      p[k - 1] = '\n';
+      v.length = k;
+      pos_ += k + 1;
+      return v;
+    }
+    if (k < limit) {
+      v.length = k + 1;
+      pos_ += k + 1;
+      return v;
+    }
+  }
+  if (avail >= limit) {  // the limit comes first
+    v.length = limit;
+    pos_ += limit;
+    return v;
+  }
+  v.length = avail;  // the file ends first
+  v.reachedEnd = true;
+  pos_ = end_;
+  return v;
 }
 
 LineRead DosReader::readLine(char* buf, size_t limit) {
   LineRead r;
-  while (r.length < limit) {
-    if (textPos_ == textLen_ && !fill()) {
+  while (true) {
+    size_t piece = limit - r.length < kMaxViewLimit ? limit - r.length : kMaxViewLimit;
+    LineView v = readLineView(piece);
+    memcpy(buf + r.length, v.text, v.length);
+    r.length += v.length;
+    if (v.reachedEnd) {
       r.reachedEnd = true;
       break;
     }
-    size_t want = limit - r.length;
-    size_t avail = textLen_ - textPos_;
-    size_t span = avail < want ? avail : want;
-    const char* from = text_ + textPos_;
-    const void* nl = memchr(from, '\n', span);
-    size_t take = nl ? static_cast<const char*>(nl) - from + 1 : span;
-    memcpy(buf + r.length, from, take);
-    r.length += take;
-    textPos_ += take;
-    if (nl) break;
+    if (r.length == limit || buf[r.length - 1] == '\n') break;
   }
   buf[r.length] = '\0';
   return r;

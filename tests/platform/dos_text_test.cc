@@ -20,17 +20,22 @@ std::ostream& operator<<(std::ostream& os, const Piece& p) {
 }
 
 // Reads `bytes` to the end with `limit`, returning every read (the last one
-// is the one that reached the end).
+// is the one that reached the end). The copying and the viewing read must
+// agree on every piece.
 std::vector<Piece> readAll(const std::string& bytes, size_t limit) {
   testing::TempDir dir;
-  DosReader r;
+  DosReader copying, viewing;
   std::string err;
-  EXPECT_TRUE(r.open(dir.write("f", bytes), &err)) << err;
+  std::string path = dir.write("f", bytes);
+  EXPECT_TRUE(copying.open(path, &err)) << err;
+  EXPECT_TRUE(viewing.open(path, &err)) << err;
   std::vector<Piece> pieces;
   std::vector<char> buf(limit + 1);
-  for (int guard = 0; guard < 10000; ++guard) {
-    LineRead lr = r.readLine(buf.data(), limit);
+  for (int guard = 0; guard < 100000; ++guard) {
+    LineRead lr = copying.readLine(buf.data(), limit);
     pieces.push_back({std::string(buf.data(), lr.length), lr.reachedEnd});
+    LineView lv = viewing.readLineView(limit);
+    EXPECT_EQ(pieces.back(), (Piece{std::string(lv.view()), lv.reachedEnd}));
     if (lr.reachedEnd) break;
   }
   return pieces;
@@ -77,6 +82,21 @@ TEST(DosReader, LinesAcrossBlockBoundaries) {
   }
   want.push_back({"", true});
   EXPECT_EQ(readAll(bytes, 84), want);
+}
+
+TEST(DosReader, LimitsBeyondOneView) {
+  // A configuration line may be longer than one view: the copying read
+  // joins views, and a CR LF at the seam is still one line end.
+  std::string line(DosReader::kMaxViewLimit - 1, 'x');
+  testing::TempDir dir;
+  DosReader r;
+  ASSERT_TRUE(r.open(dir.write("f", line + "\r\n" + line + "yz\r\n"), nullptr));
+  std::vector<char> buf(3 * DosReader::kMaxViewLimit + 1);
+  LineRead a = r.readLine(buf.data(), 3 * DosReader::kMaxViewLimit);
+  EXPECT_EQ(std::string(buf.data(), a.length), line + "\n");
+  LineRead b = r.readLine(buf.data(), 3 * DosReader::kMaxViewLimit);
+  EXPECT_EQ(std::string(buf.data(), b.length), line + "yz\n");
+  EXPECT_FALSE(b.reachedEnd);
 }
 
 TEST(DosReader, RewindStartsOver) {
