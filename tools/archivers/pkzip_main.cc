@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return reportFailure(program, archive, err);
   }
   zip_uint64_t i = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 9) != 0 ||
+  if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 6) != 0 ||
       zip_file_set_mtime(za, i, member.modified, 0) != 0 || zip_close(za) != 0) {
     err = zipReason(zip_get_error(za));
     zip_discard(za);
