@@ -16,15 +16,29 @@ namespace {
 void printUsage(std::FILE* to) {
   std::fputs(
       "Usage: kel_lst\n"
-      "Writes the board's Master List of Files and its bulletin, as kel_lst.cfg in\n"
-      "the current directory says, then compresses the list with the chosen\n"
-      "archiver. Without kel_lst.cfg it asks the set-up questions first.\n"
+      "       kel_lst --help | --version\n"
+      "Writes the board's Master List of Files and its bulletin as kel_lst.cfg in the\n"
+      "current directory says, then compresses the list with the chosen archiver.\n"
+      "Without kel_lst.cfg it asks the nine set-up questions first (on a terminal).\n"
+      "\n"
+      "kel_lst.cfg, one setting a line: 1 BBS name, 2 Category File, 3 KEL file,\n"
+      "  4 Directory Text File, 5 compressed file without extension, 6 archiver\n"
+      "  (z ZIP, a ARC, l LZH, p PAK), 7 y to delete the text once compressed,\n"
+      "  8 bulletin, 9 BBS ad (empty line: none).\n"
+      "Category File line: \"DIR\",\"COD\",\"Description\" (the first and last comma\n"
+      "  fix the fields). KEL file line, 80 columns: name 0-12, size 13-20, date\n"
+      "  and description 21-76, area code 77-79; a first line may name the next\n"
+      "  file of the database as (NAME).\n"
+      "Sorts with sort.exe (up to 700 files) or qsort.exe and archives with pkzip,\n"
+      "  pkarc, lha or pak, taken first from libexec/kel_lst beside bin/.\n"
+      "Work files hold_fil and new_fil are made in the current directory.\n"
       "\n"
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
-      "Exit status: 0 when the run completed, 1 when it failed, 2 for a bad\n"
-      "command line.\n",
+      "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
+      "(the reason on standard error; last night's documents stay unless only the\n"
+      "archiver failed), 2 a bad command line. See kel_lst(1).\n",
       to);
 }
 
