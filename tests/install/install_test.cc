@@ -235,7 +235,9 @@ TEST_F(Install, TheHelpFitsAScreen) {
 }
 
 TEST_F(Install, TheManualPageRendersWithoutWarnings) {
-  if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "no man here";
+  if (std::system("man --version >/dev/null 2>&1 && command -v nroff >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no man or no nroff here";
+  }
   // --warnings=w turns on every groff warning.
   Outcome o = run(root_, "env MANWIDTH=80 man --warnings=w -l " +
                              quoted(prefix() / "share/man/man1/kel_lst.1"));
