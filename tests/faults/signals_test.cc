@@ -19,6 +19,13 @@ namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Alive, and not a zombie waiting for whoever inherited it.
+bool running(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
 // The first KEL line names KEL2.DAT: make it a pipe without a writer.
 void holdChain(const Board& board) {
   fs::remove(board / "KEL2.DAT");
@@ -86,7 +93,7 @@ TEST(Signals, WhileTheSorterRuns) {
     EXPECT_EQ(board.snapshot(), before);
     const pid_t sorter = static_cast<pid_t>(std::atol(readFile(pidFile).c_str()));
     ASSERT_GT(sorter, 0);
-    EXPECT_NE(kill(sorter, 0), 0) << "the sorter is still running";
+    EXPECT_FALSE(running(sorter)) << "the sorter is still running";
     kill(sorter, SIGKILL);
   }
 }
