@@ -1,5 +1,5 @@
-// kel_lst.cfg on a terminal: one that cannot be read, and one the set-up
-// questions cannot write. The error line comes after the terminal is given
+// kel_lst.cfg on a terminal: one that cannot be read, and answers to the
+// set-up questions that cannot be written. The error line comes after the terminal is given
 // back, and the board is left as it was.
 #include <sys/stat.h>
 
@@ -37,14 +37,8 @@ TEST(ConfigurationOnATerminal, Unreadable) {
   EXPECT_EQ(board.snapshot(), before);
 }
 
-TEST(ConfigurationOnATerminal, AnswersThatCannotBeWritten) {
-  Board board;
-  fs::remove(board / "kel_lst.cfg");
-  const Snapshot before = board.snapshot();
-  std::vector<std::string> argv = board.commandLine(true);
-  fs::permissions(board.dir(), fs::perms::owner_read | fs::perms::owner_exec);
-  test::PtyTerminal term;
-  ASSERT_TRUE(term.start(argv, {}, board.dir().string()));
+// Answers the nine set-up questions.
+void answerAll(test::PtyTerminal& term) {
   const char* prompts[] = {"What is the name of your BBS?",
                            "What is the path\\name of your Category File?",
                            "What is the path\\name of your KEL file?",
@@ -60,14 +54,35 @@ TEST(ConfigurationOnATerminal, AnswersThatCannotBeWritten) {
     ASSERT_TRUE(term.waitForText(10, 14, prompts[q])) << "question " << q + 1;
     term.type(std::string(answers[q]) + "\r");
   }
-  EXPECT_EQ(term.waitExit(), 1);
-  expectTerminalGivenBack(term);
-  const std::string said = afterRestore(term.raw());
-  EXPECT_NE(said.find("kel_lst: "), std::string::npos) << said;
-  EXPECT_NE(said.find("kel_lst.cfg"), std::string::npos) << said;
-  EXPECT_NE(said.find("Permission denied"), std::string::npos) << said;
-  fs::permissions(board.dir(), fs::perms::owner_all);
-  EXPECT_EQ(board.snapshot(), before);  // no kel_lst.cfg, no temporary
+}
+
+// The questions are asked, and their answers cannot be kept: the
+// directory does not allow writing, or a directory has the file's name.
+TEST(ConfigurationOnATerminal, AnswersThatCannotBeWritten) {
+  struct Case {
+    bool readOnly;
+    const char* reason;
+  };
+  for (const Case& c : {Case{true, "Permission denied"}, Case{false, "Is a directory"}}) {
+    SCOPED_TRACE(c.reason);
+    Board board;
+    fs::remove(board / "kel_lst.cfg");
+    if (!c.readOnly) fs::create_directory(board / "kel_lst.cfg");
+    const Snapshot before = board.snapshot();
+    std::vector<std::string> argv = board.commandLine(c.readOnly);
+    if (c.readOnly) fs::permissions(board.dir(), fs::perms::owner_read | fs::perms::owner_exec);
+    test::PtyTerminal term;
+    ASSERT_TRUE(term.start(argv, {}, board.dir().string()));
+    answerAll(term);
+    EXPECT_EQ(term.waitExit(), 1);
+    expectTerminalGivenBack(term);
+    const std::string said = afterRestore(term.raw());
+    EXPECT_NE(said.find("kel_lst: "), std::string::npos) << said;
+    EXPECT_NE(said.find("kel_lst.cfg"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    fs::permissions(board.dir(), fs::perms::owner_all);
+    EXPECT_EQ(board.snapshot(), before);  // no kel_lst.cfg, no temporary
+  }
 }
 
 }  // namespace
