@@ -1,7 +1,8 @@
 // DosReader on arbitrary bytes, with each line limit the program reads with
 // (79: settings and Category File, 81: BBS ad, 84: KEL file and new_fil) and
-// a random one. Every read is compared with a plain model of the
-// translation; the buffer is exactly limit + 1 bytes so that an overrun shows.
+// a random one, through readLine, readLineView or both in turn. Every read
+// is compared with a plain model of the translation; readLine's buffer is
+// exactly limit + 1 bytes so that an overrun shows.
 // The front of the input may ask for a run of filler bytes, which moves the
 // rest across the reader's block boundary (a CR LF split between blocks).
 #include <cstring>
@@ -27,17 +28,28 @@ size_t chooseLimit(Input& in) {
 
 // Reads the whole file and checks every read against the model; returns the
 // number of reads.
-size_t readAll(kel::DosReader& reader, std::string_view text, size_t limit, size_t maxReads) {
+// How reads are made: 0 readLine, 1 readLineView, 2 the two in turn.
+size_t readAll(kel::DosReader& reader, std::string_view text, size_t limit, int how,
+               size_t maxReads) {
   std::unique_ptr<char[]> buf(new char[limit + 1]);
   size_t pos = 0;
   size_t reads = 0;
   for (; reads < maxReads; ++reads) {
     kel::fuzz::ModelRead want = kel::fuzz::modelRead(text, pos, limit);
-    kel::LineRead got = reader.readLine(buf.get(), limit);
+    bool view = how == 1 || (how == 2 && reads % 2 == 1);
+    kel::LineRead got;
+    if (view) {
+      kel::LineView v = reader.readLineView(limit);
+      KEL_FUZZ_CHECK(v.view() == want.piece);
+      got.length = v.length;
+      got.reachedEnd = v.reachedEnd;
+    } else {
+      got = reader.readLine(buf.get(), limit);
+      KEL_FUZZ_CHECK(std::memcmp(buf.get(), want.piece.data(), got.length) == 0);
+      KEL_FUZZ_CHECK(buf[got.length] == '\0');
+    }
     KEL_FUZZ_CHECK(got.length == want.piece.size());
     KEL_FUZZ_CHECK(got.reachedEnd == want.reachedEnd);
-    KEL_FUZZ_CHECK(std::memcmp(buf.get(), want.piece.data(), got.length) == 0);
-    KEL_FUZZ_CHECK(buf[got.length] == '\0');
     if (got.reachedEnd) {
       // The end stays the end.
       KEL_FUZZ_CHECK(reader.readLine(buf.get(), limit).reachedEnd);
@@ -51,7 +63,9 @@ size_t readAll(kel::DosReader& reader, std::string_view text, size_t limit, size
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
-  const size_t limit = chooseLimit(in);
+  size_t limit = chooseLimit(in);
+  const int how = in.byte() % 3;
+  if (how != 0 && limit > kel::DosReader::kMaxViewLimit) limit = kel::DosReader::kMaxViewLimit;
   const uint8_t pad = in.byte();
   std::string raw;
   if (pad & 0x80) {
@@ -65,13 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = kel::fuzz::dosTranslate(raw);
   static kel::DosReader reader;
   reader.adopt(kel::fuzz::fileWith(raw));
-  readAll(reader, text, limit, text.size() + 2);
+  readAll(reader, text, limit, how, text.size() + 2);
   KEL_FUZZ_CHECK(reader.error().empty());
 
   // A second pass after rewind gives the same reads.
   std::string err;
   KEL_FUZZ_CHECK(reader.rewind(&err));
-  readAll(reader, text, limit, text.size() + 2);
+  readAll(reader, text, limit, how, text.size() + 2);
   reader.close();
   return 0;
 }
