@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "documents/bulletin.h"
@@ -22,11 +23,17 @@ namespace {
 
 std::string gScratch;
 
+void removeScratch() {
+  std::error_code ec;
+  std::filesystem::remove_all(gScratch, ec);
+}
+
 void makeScratch() {
   if (!gScratch.empty()) return;
   char dir[] = "/tmp/kel-fuzz-doc.XXXXXX";
   if (!mkdtemp(dir)) std::abort();
   gScratch = dir;
+  std::atexit(removeScratch);
 }
 
 std::string path(const char* name) { return gScratch + "/" + name; }

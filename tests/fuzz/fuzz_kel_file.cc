@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,16 @@ namespace {
 
 const char* const kNames[] = {"a", "b", "c", "d"};
 
+char gScratch[] = "/tmp/kel-fuzz-kel.XXXXXX";
+
+void removeScratch() {
+  std::error_code ec;
+  std::filesystem::remove_all(gScratch, ec);
+}
+
 void enterScratchDirectory() {
-  char dir[] = "/tmp/kel-fuzz-kel.XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  if (!mkdtemp(gScratch) || chdir(gScratch) != 0) std::abort();
+  std::atexit(removeScratch);
   if (symlink("a", "s") != 0 || mkdir("sub", 0755) != 0) std::abort();
   if (FILE* f = std::fopen("hold_fil", "w")) std::fclose(f);
 }
