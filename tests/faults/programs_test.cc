@@ -45,6 +45,30 @@ TEST(Programs, AFailingOrMissingSorterEndsTheRun) {
   }
 }
 
+// A category of more than 700 files goes to the other sorter.
+TEST(Programs, AFailingLargeCategorySorterEndsTheRun) {
+  for (const char* script : {"exit 1", ""}) {
+    SCOPED_TRACE(script);
+    Board board;
+    std::string kel;
+    for (int i = 0; i < 701; ++i) {
+      std::string line = "F" + std::to_string(i) + ".ZIP";
+      line.resize(13, ' ');
+      line += "       1  01-15-94  a file";
+      line.resize(77, ' ');
+      kel += line + "UTL\r\n";
+    }
+    board.write("KEL.DAT", kel);
+    const Snapshot before = board.snapshot();
+    if (*script) board.replaceHelper("qsort.exe", script);
+    else board.removeHelper("qsort.exe");
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_NE(lastLine(o.err).find("\"qsort.exe hold_fil new_fil\""), std::string::npos) << o.err;
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
 TEST(Programs, AFailingCrashingOrMissingArchiverKeepsTheList) {
   for (const ProgramCase& c : {
            ProgramCase{"pkzip", "exit 2", "exited with status 2"},
