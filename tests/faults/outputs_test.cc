@@ -84,6 +84,21 @@ TEST(Outputs, WorkFileOnAFullDevice) {
   EXPECT_EQ(board.snapshot(), before);
 }
 
+// A directory where a work file should be: hold_fil cannot be created,
+// new_fil cannot be cleared before the sort.
+TEST(Outputs, AWorkFileThatIsADirectory) {
+  for (const char* name : {"hold_fil", "new_fil"}) {
+    SCOPED_TRACE(name);
+    Board board;
+    fs::create_directory(board / name);
+    const Snapshot before = board.snapshot();
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_NE(o.err.find(std::string(": ") + name + ": Is a directory\n"), std::string::npos) << o.err;
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
 TEST(Outputs, AnOutputThatNamesAnInputByAnotherPath) {
   struct Case {
     int setting;

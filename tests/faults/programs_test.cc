@@ -97,5 +97,22 @@ TEST(Programs, AFailingCrashingOrMissingArchiverKeepsTheList) {
   }
 }
 
+// Settings of 78 characters, the most a line holds: the archiver's command
+// is far longer than the original's 163 characters, and runs whole.
+TEST(Programs, AnArchiverCommandOfLongNames) {
+  Board board;
+  const std::string dir = "a-directory-with-a-long-name/another-directory-with-a-long-name/";
+  fs::create_directories(board / dir);
+  const std::string list = dir + std::string(78 - dir.size() - 4, 'L') + ".TXT";
+  const std::string archive = dir + std::string(78 - dir.size(), 'Z');
+  ASSERT_EQ(list.size(), 78u);
+  board.setSetting(4, list);
+  board.setSetting(5, archive);
+  Outcome o = board.run();
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_TRUE(fs::exists(board / (archive + ".ZIP")));
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
 }  // namespace
 }  // namespace kel::faults
