@@ -69,9 +69,9 @@ bool KelReader::startRecordPass(std::string* err) {
   return !passEnded_;
 }
 
-bool KelReader::nextRecord(FileRecord& record) {
-  while (!passEnded_) {
-    LineView r = current_->readLineView(kKelLineLimit);
+bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
+  for (bool first = true; !passEnded_; first = false) {
+    if (!first) r = current_->readLineView(kKelLineLimit);
     if (!r.reachedEnd) {
       if (firstLine_) {
         // The marker search works on a terminated copy of the first line.

@@ -97,7 +97,17 @@ class KelReader {
 
   // The next record of the pass, or false at its end (the KEL file and the
   // whole chain read; every continuation file closed again).
-  bool nextRecord(FileRecord& record);
+  bool nextRecord(FileRecord& record) {
+    if (passEnded_) return false;
+    LineView r = current_->readLineView(kKelLineLimit);
+    // Any line but a file's first and its end is simply the next record.
+    if (!r.reachedEnd && !firstLine_) {
+      recordNumber_ = static_cast<int32_t>(static_cast<uint32_t>(recordNumber_) + 1u);
+      record = FileRecord(r.text, r.length);
+      return true;
+    }
+    return nextRecordFrom(r, record);
+  }
 
   // Records given out in this pass; the last record's number.
   int32_t recordNumber() const { return recordNumber_; }
@@ -107,6 +117,8 @@ class KelReader {
   const std::string& error() const { return error_; }
 
  private:
+  // nextRecord for a first line, the end of a file, and what follows it.
+  bool nextRecordFrom(LineView r, FileRecord& record);
   void findContinuationMarker();
   bool openContinuation();
   void warnOnce(std::string message);

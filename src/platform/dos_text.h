@@ -11,8 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kel {
 
@@ -55,7 +60,20 @@ class DosReader {
   LineRead readLine(char* buf, size_t limit);
   // The same without a copy: the characters stay in the reader's buffer
   // (not terminated) until the next read. limit <= kMaxViewLimit.
-  LineView readLineView(size_t limit);
+  LineView readLineView(size_t limit) {
+    // Nearly every line of a fixed-column file is 80 characters and CR LF:
+    // when one lies wholly in the buffer it is taken here, with the result
+    // the general path would give; anything else goes there.
+    if (limit > kStandardLength && end_ - pos_ >= kStandardLength + 2) {
+      char* p = buf_ + pos_;
+      if (p[kStandardLength] == '\r' && p[kStandardLength + 1] == '\n' && !hasLineFeed80(p)) {
+        p[kStandardLength] = '\n';
+        pos_ += kStandardLength + 2;
+        return LineView{p, kStandardLength + 1, false};
+      }
+    }
+    return readLineViewGeneral(limit);
+  }
 
   // Back to the first byte. Returns false (with *err) when the file cannot
   // be repositioned (a pipe).
@@ -66,6 +84,20 @@ class DosReader {
   const std::string& error() const { return error_; }
 
  private:
+  static constexpr size_t kStandardLength = 80;
+  static bool hasLineFeed80(const char* p) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    auto eq = [&](int at) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), lf);
+    };
+    __m128i any = _mm_or_si128(_mm_or_si128(eq(0), eq(16)), _mm_or_si128(eq(32), eq(48)));
+    return _mm_movemask_epi8(_mm_or_si128(any, eq(64))) != 0;
+#else
+    return std::memchr(p, '\n', kStandardLength) != nullptr;
+#endif
+  }
+  LineView readLineViewGeneral(size_t limit);
   // Makes at least `want` raw bytes available from pos_, unless the file
   // ends sooner.
   void ensure(size_t want);

@@ -121,7 +121,7 @@ void DosReader::ensure(size_t want) {
 
 // The translation happens here: a LF ends the line, and a CR right before
 // it is part of that line end (counted as one character against the limit).
-LineView DosReader::readLineView(size_t limit) {
+LineView DosReader::readLineViewGeneral(size_t limit) {
   ensure(limit + 1);
   LineView v;
   v.text = buf_ + pos_;

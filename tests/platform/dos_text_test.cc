@@ -99,6 +99,63 @@ TEST(DosReader, LimitsBeyondOneView) {
   EXPECT_FALSE(b.reachedEnd);
 }
 
+// The translation one character at a time, as the header states it: the
+// reference the block reader must match on every piece.
+std::vector<Piece> referenceRead(std::string bytes, size_t limit) {
+  if (size_t z = bytes.find('\x1a'); z != std::string::npos) bytes.resize(z);
+  std::vector<Piece> pieces;
+  size_t i = 0;
+  while (true) {
+    std::string piece;
+    bool ended = false;
+    while (piece.size() < limit) {
+      if (i == bytes.size()) {
+        ended = true;
+        break;
+      }
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        piece += '\n';
+        i += 2;
+        break;
+      }
+      piece += bytes[i++];
+      if (piece.back() == '\n') break;
+    }
+    pieces.push_back({piece, ended});
+    if (ended) return pieces;
+  }
+}
+
+TEST(DosReader, NearlyStandardLinesAnywhereInTheBuffer) {
+  // Lines of 80 characters and CR LF are common enough to be read apart:
+  // those and their near misses, at every offset against a buffer refill.
+  const std::string x80(80, 'x');
+  auto lfAt = [&](size_t col) { return x80.substr(0, col) + "\n" + x80.substr(col + 1) + "\r\n"; };
+  const std::vector<std::string> variants = {
+      x80 + "\r\n",                                         // standard
+      lfAt(0), lfAt(21), lfAt(40), lfAt(55), lfAt(70),        // LF before column 80
+      x80.substr(0, 79) + "\n\r\n",                          // LF in column 79
+      x80.substr(0, 79) + "\r\r\n",                          // CR before the CR LF
+      x80 + "\r\r\n",                                        // CR CR LF after 80
+      x80 + "\rx\r\n",                                       // lone CR after 80
+      x80 + "\n",                                            // bare LF after 80
+      x80 + "x\r\n",                                         // 81 characters
+      x80.substr(0, 79) + "\r\n",                            // 79 characters
+      x80 + "yyyy\r\n",                                      // past the limit
+  };
+  for (size_t shift = 0; shift < 84; ++shift) {
+    for (bool mixed : {false, true}) {
+      std::string bytes = std::string(shift, 's') + "\r\n";
+      for (int i = 0; bytes.size() < 72 * 1024; ++i)
+        bytes += mixed ? variants[(i * 7 + i / 11) % variants.size()] : variants[0];
+      bytes += x80 + "\r";  // ends inside a standard line
+      ASSERT_EQ(readAll(bytes, 84), referenceRead(bytes, 84)) << "shift " << shift << mixed;
+    }
+  }
+  std::string withCtrlZ = x80 + "\r\n" + x80.substr(0, 50) + "\x1a" + x80.substr(50) + "\r\n";
+  EXPECT_EQ(readAll(withCtrlZ, 84), referenceRead(withCtrlZ, 84));
+}
+
 TEST(DosReader, RewindStartsOver) {
   testing::TempDir dir;
   DosReader r;
