@@ -137,5 +137,21 @@ TEST(Signals, DuringTheInstallDialog) {
   }
 }
 
+// The operator's interrupt key reaches the program as SIGINT, also while
+// the dialog reads keys.
+TEST(Signals, CtrlCInTheInstallDialog) {
+  Board board;
+  fs::remove(board / "kel_lst.cfg");
+  const Snapshot before = board.snapshot();
+  test::PtyTerminal term;
+  ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));
+  ASSERT_TRUE(term.waitForText(10, 14, "What is the name of your BBS?"));
+  term.type("\x03");
+  EXPECT_EQ(term.waitExit(), 128 + SIGINT);
+  EXPECT_FALSE(term.altScreen());
+  EXPECT_TRUE(term.canonicalEcho());
+  EXPECT_EQ(board.snapshot(), before);
+}
+
 }  // namespace
 }  // namespace kel::faults
