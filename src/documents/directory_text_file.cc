@@ -90,24 +90,20 @@ const Templates& templates() {
   return t;
 }
 
-// A terminated copy of at most one line's worth of `text`: nothing beyond
-// column 80 can reach a holder anyway.
-struct Terminated {
-  explicit Terminated(std::string_view text) {
-    length = static_cast<int>(std::min(text.size(), sizeof buf - 1));
-    std::memcpy(buf, text.data(), static_cast<size_t>(length));
-    buf[length] = '\0';
-  }
-  char buf[kDocumentLineCapacity];
-  int length;
-};
+// Places `text` into a holder at `column`, at most `count` characters.
+template <typename Holder>
+void place(Holder& holder, int column, std::string_view text, size_t count) {
+  overlayAt(text, holder.text, holder.length, column, static_cast<int>(std::min<size_t>(count, kDocumentLineCapacity)),
+            kDocumentLineCapacity);
+}
 
 // Places `text` centred between the header box's borders; a text wider than
 // the box is left out.
-void placeCentred(std::string_view text, char* holder) {
+template <typename Holder>
+void placeCentred(Holder& holder, std::string_view text) {
   if (text.size() > static_cast<size_t>(kCentreWidth)) return;
-  Terminated t(text);
-  overlayAt(t.buf, holder, (kCentreWidth - t.length) / 2, t.length, kDocumentLineCapacity);
+  int length = static_cast<int>(text.size());
+  place(holder, (kCentreWidth - length) / 2, text, text.size());
 }
 
 }  // namespace
@@ -117,24 +113,25 @@ DirectoryTextFile::DirectoryTextFile(DosWriter& out) : out_(out) {
 }
 
 void DirectoryTextFile::restore(Holder h) {
-  std::memcpy(holders_[h], templates().line[h], kDocumentLineCapacity);
+  std::memcpy(holders_[h].text, templates().line[h], kDocumentLineCapacity);
+  holders_[h].length = static_cast<int>(std::strlen(templates().line[h]));
 }
 
 void DirectoryTextFile::writeHolder(Holder h) {
-  out_.writeLeft(std::string_view(holders_[h]), kLineWidth);
+  out_.writeLeft(holders_[h].view(), kLineWidth);
   out_.newline();
 }
 
 void DirectoryTextFile::writeCountLine(Holder h, const CountText& files, const CountText& bytes) {
-  char* holder = holders_[h];
-  overlayAt(files.c_str(), holder, kFilesColumn, static_cast<int>(files.size()), kDocumentLineCapacity);
-  overlayAt(bytes.c_str(), holder, kBytesColumn, static_cast<int>(bytes.size()), kDocumentLineCapacity);
+  LineHolder& holder = holders_[h];
+  place(holder, kFilesColumn, files.view(), files.size());
+  place(holder, kBytesColumn, bytes.view(), bytes.size());
   if (kBytesColumn + bytes.size() <= kLineWidth) {
     writeHolder(h);
     return;
   }
   // A count text is never cut: the line grows to hold the whole byte count.
-  out_.writeLeft(std::string_view(holder), kBytesColumn);
+  out_.writeLeft(holder.view(), kBytesColumn);
   out_.write(bytes.view());
   out_.newline();
 }
@@ -148,8 +145,8 @@ bool DirectoryTextFile::writeStatus(std::string* err) const {
 bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_view updateStamp,
                                         std::string* err) {
   for (int h = 0; h < kHolders; ++h) restore(static_cast<Holder>(h));
-  placeCentred(bbsName, holders_[H2]);
-  placeCentred(updateStamp, holders_[H4]);
+  placeCentred(holders_[H2], bbsName);
+  placeCentred(holders_[H4], updateStamp);
   for (Holder h : {H1, H2, H3, H4, H5}) writeHolder(h);
   out_.newline();
   return writeStatus(err);
@@ -163,7 +160,7 @@ bool DirectoryTextFile::copyBbsAd(const std::string& path, std::string* err) {
     if (r.reachedEnd) break;
     // The piece's last character, normally its line end, becomes a blank,
     // so the rows follow one another without line ends.
-    size_t length = strnlen(piece, r.length);
+    size_t length = r.length;
     if (length > 0) piece[length - 1] = ' ';
     out_.writeLeft(std::string_view(piece, length), kAdRowWidth);
   }
@@ -179,8 +176,7 @@ bool DirectoryTextFile::writeCategorySection(std::string_view description, const
                                              const std::string& newFilPath, std::string* err) {
   const CountText files(tally.files);
   const CountText bytes(tally.bytes);
-  Terminated d(description);
-  overlayAt(d.buf, holders_[C2], kDescriptionColumn, d.length, kDocumentLineCapacity);
+  place(holders_[C2], kDescriptionColumn, description, description.size());
 
   out_.newline();
   for (Holder h : {C1, C2, C3}) writeHolder(h);
@@ -198,7 +194,7 @@ bool DirectoryTextFile::writeCategorySection(std::string_view description, const
     if (r.reachedEnd) break;
     // Less the last four characters: three trailing columns and the line
     // end. A shorter piece leaves nothing.
-    size_t length = strnlen(line, r.length);
+    size_t length = r.length;
     out_.writeLeft(std::string_view(line, length >= 4 ? length - 4 : 0), kLineWidth);
     out_.newline();
   }

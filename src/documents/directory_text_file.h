@@ -52,9 +52,17 @@ class DirectoryTextFile {
   void writeCountLine(Holder h, const CountText& files, const CountText& bytes);
   bool writeStatus(std::string* err) const;
 
+  // A line holder keeps its length beside it: a BBS name may hold any byte,
+  // NUL included, and must reach the document as it is.
+  struct LineHolder {
+    char text[kDocumentLineCapacity];
+    int length;
+    std::string_view view() const { return {text, static_cast<size_t>(length)}; }
+  };
+
   DosWriter& out_;
   DosReader reader_;  // the ad and the sorted work file, one at a time
-  char holders_[kHolders][kDocumentLineCapacity];
+  LineHolder holders_[kHolders];
 };
 
 }  // namespace kel

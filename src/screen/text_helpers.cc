@@ -1,5 +1,6 @@
 #include "screen/text_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kel {
@@ -18,17 +19,23 @@ int copySubstring(const char* text, char* holder, int start, int count, int capa
   return static_cast<int>(n);
 }
 
-void overlayAt(const char* text, char* holder, int column, int count, int capacity) {
-  if (column < 0 || count <= 0) return;
-  int oldLength = static_cast<int>(strnlen(holder, capacity));
-  if (oldLength < column) return;
+void overlayAt(std::string_view text, char* holder, int& holderLength, int column, int count,
+               int capacity) {
+  if (column < 0 || count <= 0 || holderLength < column) return;
   int limit = capacity - 1;
   int written = 0;
-  for (int at = column; written < count && text[written] != '\0' && at < limit; ++at) {
+  int available = static_cast<int>(text.size());
+  for (int at = column; written < count && written < available && at < limit; ++at) {
     holder[at] = text[written++];
   }
-  int end = column + written;
-  if (end > oldLength) holder[end] = '\0';
+  holderLength = std::max(holderLength, column + written);
+}
+
+void overlayAt(const char* text, char* holder, int column, int count, int capacity) {
+  int length = static_cast<int>(strnlen(holder, capacity));
+  int before = length;
+  overlayAt(std::string_view(text), holder, length, column, count, capacity);
+  if (length > before) holder[length] = '\0';
 }
 
 int findText(const char* needle, const char* text) {

@@ -78,7 +78,8 @@ TEST(Hostile, NulBytesReachTheDocuments) {
   Outcome o = board.run();
   ASSERT_TRUE(o.exited(0)) << o.describe();
   const std::string list = board.read("MLIST.TXT");
-  EXPECT_TRUE(contains(list, "\xba" + std::string(28, ' ') + name + " ")) << "BBS name in the header box";
+  // A working copy of 14 characters is centred at column (74 - 14) / 2 = 30.
+  EXPECT_TRUE(contains(list, "\xba" + std::string(29, ' ') + name + " ")) << "BBS name in the header box";
   EXPECT_TRUE(contains(board.read("BULLET1.TXT"), name + "   Master List of Files"));
   EXPECT_TRUE(contains(list, kelLine("NUL.ZIP", "1", desc, "UTL").substr(0, 77) + "  \r\n"))
       << "the file's line";
