@@ -42,7 +42,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=""
 for t in $targets; do
-  bin="$build/fuzz/$t"
+  bin="$(cd "$build/fuzz" && pwd)/$t"
   [ -x "$bin" ] || { echo "fuzz.sh: no target $t" >&2; exit 2; }
   # Absolute paths: a target may change its working directory.
   seeds="$PWD/tests/fuzz/corpus/$t"

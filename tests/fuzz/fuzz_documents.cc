@@ -1,5 +1,5 @@
 // The document writers fed arbitrary values: BBS names, stamps, category
-// descriptions and directory names of any bytes and length, counts over the
+// descriptions and directory names of any bytes (NUL included) and length, counts over the
 // whole 64-bit range, and arbitrary sorted work files and BBS ads. The lines
 // that carry values are compared with models of their columns; a category's
 // box must not depend on the category before it; a count text is never cut.
@@ -69,8 +69,6 @@ int64_t int64From(Input& in) {
   return static_cast<int64_t>(v);
 }
 
-std::string cstr(std::string_view t) { return std::string(t.data(), strnlen(t.data(), t.size())); }
-
 std::string left(std::string_view t, size_t w) {
   std::string s(t.substr(0, w));
   s.resize(w, ' ');
@@ -87,11 +85,11 @@ std::string countText(int64_t v) {
   return v < 0 ? "-" + out : out;
 }
 
-// The text placed over `line` from `column` on, up to its first NUL.
+// The text placed over `line` from `column` on, every byte of it (a NUL is
+// a character like any other).
 std::string overlaid(std::string line, std::string_view text, size_t column) {
-  std::string t = cstr(text);
-  if (line.size() < column + t.size()) line.resize(column + t.size(), ' ');
-  line.replace(column, t.size(), t);
+  if (line.size() < column + text.size()) line.resize(column + text.size(), ' ');
+  line.replace(column, text.size(), text);
   return line;
 }
 
@@ -130,8 +128,6 @@ std::string adRows(std::string_view ad) {
     out += left(row, 80);
   }
 }
-
-bool hasNul(std::string_view t) { return t.find('\0') != std::string_view::npos; }
 
 // One category section written by a fresh writer, or by one that has
 // written `before` first; returns the bytes of the section alone.
@@ -182,7 +178,7 @@ void checkList(Input& in) {
     KEL_FUZZ_CHECK(got.compare(81, 81, centred(bbsName) + "\r\n") == 0);
     KEL_FUZZ_CHECK(got.compare(3 * 81, 81, centred(stamp) + "\r\n") == 0);
     KEL_FUZZ_CHECK(got.compare(5 * 81, 2, "\r\n") == 0);
-    if (!hasNul(ad)) KEL_FUZZ_CHECK(got.substr(5 * 81 + 2) == adRows(ad));
+    KEL_FUZZ_CHECK(got.substr(5 * 81 + 2) == adRows(ad));
   }
 
   // Category sections: the box's values, then the work file's lines.
@@ -195,7 +191,7 @@ void checkList(Input& in) {
   KEL_FUZZ_CHECK(fresh.compare(2 + 3 * 81, c4.size(), c4) == 0);
   const size_t lines = 2 + 6 * 81 + c4.size();
   KEL_FUZZ_CHECK(fresh.size() >= lines);
-  if (!hasNul(newFil)) KEL_FUZZ_CHECK(fresh.substr(lines) == fileLines(newFil));
+  KEL_FUZZ_CHECK(fresh.substr(lines) == fileLines(newFil));
 
   // Totals box.
   {

@@ -71,6 +71,31 @@ void checkOverlayAt(Input& in, std::string_view textBytes, std::string_view hold
   KEL_FUZZ_CHECK(std::memcmp(holder.get(), want.data(), want.size()) == 0);
 }
 
+// The overload for holders whose length is kept beside them: every byte,
+// NUL included, is a character, and the holder is not terminated.
+void checkOverlayAtWithLength(Input& in, std::string_view text, std::string_view holderBytes) {
+  const int column = smallInt(in), count = smallInt(in);
+  const int capacity = 1 + in.byte();
+  std::string before(holderBytes.substr(0, static_cast<size_t>(capacity - 1)));
+
+  std::string want = before;
+  if (column >= 0 && count > 0 && before.size() >= static_cast<size_t>(column)) {
+    for (int i = 0; i < count && static_cast<size_t>(i) < text.size(); ++i) {
+      size_t at = static_cast<size_t>(column) + i;
+      if (at >= static_cast<size_t>(capacity - 1)) break;
+      if (at < want.size()) want[at] = text[i];
+      else want.push_back(text[i]);
+    }
+  }
+
+  std::unique_ptr<char[]> holder(new char[capacity]);
+  std::memcpy(holder.get(), before.data(), before.size());
+  int length = static_cast<int>(before.size());
+  kel::overlayAt(text, holder.get(), length, column, count, capacity);
+  KEL_FUZZ_CHECK(length == static_cast<int>(want.size()));
+  KEL_FUZZ_CHECK(std::memcmp(holder.get(), want.data(), want.size()) == 0);
+}
+
 void checkFindText(std::string_view needleBytes, std::string_view textBytes) {
   const std::string needle = cstr(needleBytes), text = cstr(textBytes);
   size_t at = text.find(needle);
@@ -88,10 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.byte();
   std::string_view a = texts.textUntil('\x01');
   std::string_view b = texts.rest();
-  switch (which % 3) {
+  switch (which % 4) {
     case 0: checkCopySubstring(params, a); break;
     case 1: checkOverlayAt(params, a, b); break;
-    default: checkFindText(a, b); break;
+    case 2: checkFindText(a, b); break;
+    default: checkOverlayAtWithLength(params, a, b); break;
   }
   return 0;
 }
