@@ -46,10 +46,12 @@ bool contains(const std::string& hay, const std::string& needle) {
   return hay.find(needle) != std::string::npos;
 }
 
-// The glyphs the terminal must show for CP437 bytes.
-std::string glyphs(const std::string& bytes) {
+// The glyphs the terminal must show for CP437 bytes: their Unicode
+// glyphs on a UTF-8 terminal, plain ASCII stand-ins on any other.
+std::string glyphs(const std::string& bytes, bool unicode) {
   std::string out;
-  for (unsigned char c : bytes) out += test::utf8(screen::cp437ToUnicode(c));
+  for (unsigned char c : bytes)
+    out += unicode ? test::utf8(screen::cp437ToUnicode(c)) : std::string(1, screen::cp437ToAscii(c));
   return out;
 }
 
@@ -85,7 +87,11 @@ TEST(Hostile, NulBytesReachTheDocuments) {
       << "the file's line";
 }
 
-TEST(Hostile, TheTerminalGetsGlyphsOnly) {
+class TerminalGlyphs : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalGlyphs, TheTerminalGetsGlyphsOnly) {
+  const std::string locale = GetParam();
+  const bool unicode = locale != "C";
   Board board;
   makeHostile(board);
   // Held in the first category's sorter, which waits for a go-ahead: the
@@ -95,9 +101,10 @@ TEST(Hostile, TheTerminalGetsGlyphsOnly) {
                                       (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
 
   test::PtyTerminal term;
-  ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));
-  const std::string row6 = glyphs(kDirName) + " - " + glyphs(kDescription);
-  ASSERT_TRUE(term.waitForText(13, 5, "Sorting - " + glyphs(kDescription))) << term.text(13, 0, 80);
+  ASSERT_TRUE(term.start({board.program().string()}, {"LC_ALL=" + locale}, board.dir().string()));
+  const std::string row6 = glyphs(kDirName, unicode) + " - " + glyphs(kDescription, unicode);
+  ASSERT_TRUE(term.waitForText(13, 5, "Sorting - " + glyphs(kDescription, unicode)))
+      << term.text(13, 0, 80);
   EXPECT_EQ(term.text(6, 5, static_cast<int>(kDirName.size() + 3 + kDescription.size())), row6);
   writeFile(go, "");
   ASSERT_EQ(term.waitExit(), 0);
@@ -108,8 +115,12 @@ TEST(Hostile, TheTerminalGetsGlyphsOnly) {
   EXPECT_FALSE(contains(raw, "\x1b[7777X")) << "a CSI reached the terminal";
   EXPECT_FALSE(contains(raw, "\x07")) << "a BEL reached the terminal";
   EXPECT_FALSE(contains(raw, "\0"s)) << "a NUL reached the terminal";
-  // Everything else is UTF-8, and no character of it is a C1 control.
+  // Everything else is UTF-8 (ASCII without it), and no character of it is
+  // a C1 control.
   for (size_t i = 0; i < raw.size();) {
+    if (!unicode) {
+      ASSERT_LT(static_cast<unsigned char>(raw[i]), 0x80) << "byte " << i;
+    }
     unsigned char c = raw[i];
     size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     ASSERT_NE(n, 0u) << "not UTF-8 at byte " << i;
@@ -125,6 +136,8 @@ TEST(Hostile, TheTerminalGetsGlyphsOnly) {
   EXPECT_FALSE(term.altScreen());
   EXPECT_TRUE(term.canonicalEcho());
 }
+
+INSTANTIATE_TEST_SUITE_P(Hostile, TerminalGlyphs, ::testing::Values("C.UTF-8", "C"));
 
 }  // namespace
 }  // namespace kel::faults
