@@ -93,40 +93,15 @@ int formatNumber(int32_t value, char* out) {
   return n;
 }
 
-// Count texts are a few characters long and compared twice per KEL line:
-// two overlapping word loads instead of a call of memcmp or a byte loop.
-bool sameText(std::string_view a, const char* b, size_t length) {
-  if (a.size() != length) return false;
-  const char* p = a.data();
-  if (length >= 8 && length <= 16) {
-    uint64_t x0, y0, x1, y1;
-    std::memcpy(&x0, p, 8);
-    std::memcpy(&y0, b, 8);
-    std::memcpy(&x1, p + length - 8, 8);
-    std::memcpy(&y1, b + length - 8, 8);
-    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-  }
-  if (length >= 4 && length < 8) {
-    uint32_t x0, y0, x1, y1;
-    std::memcpy(&x0, p, 4);
-    std::memcpy(&y0, b, 4);
-    std::memcpy(&x1, p + length - 4, 4);
-    std::memcpy(&y1, b + length - 4, 4);
-    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-  }
-  for (size_t i = 0; i < length; ++i)
-    if (p[i] != b[i]) return false;
-  return true;
-}
-
 constexpr char kRecordPrefix[] = "Reading record ";
 constexpr int kRecordDigitsCol = 5 + sizeof kRecordPrefix - 1;
 
 }  // namespace
 
-void StatusScreen::showRecord(int32_t recordNumber) {
+void StatusScreen::showRecordSlow(int32_t recordNumber) {
   RecordLine& r = record_;
-  // The usual case: the next number, and nothing else has written on the row.
+  // The next number, and nothing else has written on the row since: the
+  // digits from the first that changes on.
   if (r.valid && r.number >= 0 && recordNumber == int64_t{r.number} + 1 &&
       screen_.selectedWindow() == r.window && screen_.colours().normal == r.attr &&
       screen_.rowVersion(r.row) == r.rowVersion) {
@@ -136,10 +111,11 @@ void StatusScreen::showRecord(int32_t recordNumber) {
       ++r.digits[i];
       for (int k = i + 1; k < r.length; ++k) r.digits[k] = '0';
       // Ends where the whole text ends, so the cursor lands where it would.
-      screen_.printAt(r.row, r.digitsCol + i, r.attr,
-                      std::string_view(r.digits + i, r.length - i));
+      screen_.printShortAt(r.row, r.digitsCol + i, r.attr,
+                           std::string_view(r.digits + i, r.length - i));
       r.number = recordNumber;
       r.rowVersion = screen_.rowVersion(r.row);
+      hotGeneration_ = screen_.generation();
       update();
       return;
     }
@@ -165,20 +141,17 @@ void StatusScreen::showWholeRecord(int32_t recordNumber) {
   r.attr = attr;
   r.number = recordNumber;
   if (r.valid) r.rowVersion = screen_.rowVersion(r.row);
+  hotGeneration_ = r.valid && r.number >= 0 ? screen_.generation() : kNotHot;
   update();
 }
 
-void StatusScreen::showCategoryCounts(std::string_view files, std::string_view bytes) {
-  uint8_t attr = screen_.colours().normal;
-  CountsLine& c = counts_;
-  if (c.valid && c.attr == attr && c.rowVersion == screen_.rowVersion(7) &&
-      sameText(files, c.files, c.filesLength) && sameText(bytes, c.bytes, c.bytesLength)) {
-    // The cells already hold this text; only the cursor is left to place.
-    if (c.movedCursor) screen_.setCursorPosition(c.cursorRow, c.cursorCol);
-    update();
-    return;
-  }
+void StatusScreen::showCountsSlow(std::string_view files, std::string_view bytes) {
+  // The record line stays hot when this text left its row alone.
+  bool hot = screen_.generation() == hotGeneration_;
   showWholeCounts(files, bytes);
+  hotGeneration_ = hot && screen_.rowVersion(record_.row) == record_.rowVersion
+                       ? screen_.generation()
+                       : kNotHot;
 }
 
 void StatusScreen::showWholeCounts(std::string_view files, std::string_view bytes) {

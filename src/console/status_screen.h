@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "screen/display.h"
@@ -20,8 +21,43 @@ class StatusScreen {
   void resume();
   void beginRun();
   void beginCategory(std::string_view dirName, std::string_view description);
-  void showRecord(int32_t recordNumber);
-  void showCategoryCounts(std::string_view files, std::string_view bytes);
+  // Called for every KEL line of every pass: the usual cases are inline
+  // below, the rest in showRecordSlow and showCountsSlow.
+  void showRecord(int32_t recordNumber) {
+    screen::Screen& s = screen_;
+    RecordLine& r = record_;
+    // The next number without a carry, and nothing has changed the screen
+    // since this line was last written: one cell changes.
+    if (s.generation() == hotGeneration_ && int64_t{recordNumber} == int64_t{r.number} + 1 &&
+        r.digits[r.length - 1] != '9' && s.selectedWindow() == r.window &&
+        s.colours().normal == r.attr) {
+      const char digit = ++r.digits[r.length - 1];
+      r.number = recordNumber;
+      s.printCharAt(r.row, r.digitsCol + r.length - 1, r.attr, digit);
+      r.rowVersion = s.rowVersion(r.row);
+      hotGeneration_ = s.generation();
+      update();
+      return;
+    }
+    showRecordSlow(recordNumber);
+  }
+  void showCategoryCounts(std::string_view files, std::string_view bytes) {
+    screen::Screen& s = screen_;
+    CountsLine& c = counts_;
+    if (files.size() == c.filesLength && bytes.size() == c.bytesLength && c.valid &&
+        c.rowVersion == s.rowVersion(7) && c.attr == s.colours().normal &&
+        sameText(files.data(), c.files, c.filesLength) &&
+        sameText(bytes.data(), c.bytes, c.bytesLength)) {
+      // The cells already hold this text; only the cursor is left to place,
+      // and the record line stays as it was.
+      const uint64_t before = s.generation();
+      if (c.movedCursor) s.setCursorPosition(c.cursorRow, c.cursorCol);
+      if (before == hotGeneration_) hotGeneration_ = s.generation();
+      update();
+      return;
+    }
+    showCountsSlow(files, bytes);
+  }
   void showSorting(std::string_view description);
   void endSorting();
   void showTotals(std::string_view files, std::string_view bytes);
@@ -42,9 +78,40 @@ class StatusScreen {
   void afterExternalProgram();
 
  private:
-  // The slow paths of showRecord and showCategoryCounts: the whole text.
-  [[gnu::noinline]] void showWholeRecord(int32_t recordNumber);
-  [[gnu::noinline]] void showWholeCounts(std::string_view files, std::string_view bytes);
+  // The other paths of showRecord and showCategoryCounts.
+  [[gnu::noinline]] void showRecordSlow(int32_t recordNumber);
+  [[gnu::noinline]] void showCountsSlow(std::string_view files, std::string_view bytes);
+  void showWholeRecord(int32_t recordNumber);
+  void showWholeCounts(std::string_view files, std::string_view bytes);
+
+  // Count texts are a few characters long and compared twice per KEL line:
+  // two overlapping word loads instead of a call of memcmp or a byte loop.
+  static bool sameText(const char* p, const char* b, size_t length) {
+    if (length < 4) {  // the first, middle and last: every one of up to three
+      if (length == 0) return true;
+      const size_t m = length / 2, e = length - 1;
+      return ((p[0] ^ b[0]) | (p[m] ^ b[m]) | (p[e] ^ b[e])) == 0;
+    }
+    if (length < 8) {
+      uint32_t x0, y0, x1, y1;
+      std::memcpy(&x0, p, 4);
+      std::memcpy(&y0, b, 4);
+      std::memcpy(&x1, p + length - 4, 4);
+      std::memcpy(&y1, b + length - 4, 4);
+      return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (length <= 16) {
+      uint64_t x0, y0, x1, y1;
+      std::memcpy(&x0, p, 8);
+      std::memcpy(&y0, b, 8);
+      std::memcpy(&x1, p + length - 8, 8);
+      std::memcpy(&y1, b + length - 8, 8);
+      return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    for (size_t i = 0; i < length; ++i)
+      if (p[i] != b[i]) return false;
+    return true;
+  }
 
   // After a status update: the Display decides whether it is time to draw.
   void update() {
@@ -80,6 +147,11 @@ class StatusScreen {
   int installWindow_ = -1;
   RecordLine record_;
   CountsLine counts_;
+  // The screen's generation right after a showRecord or showCategoryCounts
+  // that left the record line valid, non-negative and as last written; any
+  // other change of the screen moves the generation on.
+  static constexpr uint64_t kNotHot = ~uint64_t{0};
+  uint64_t hotGeneration_ = kNotHot;
 };
 
 }  // namespace kel

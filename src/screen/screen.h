@@ -63,6 +63,36 @@ class Screen {
   void printAt(int row, int col, uint8_t attr, std::string_view text) {
     writeRow(row, col, kCols - 1, attr, text);
   }
+  // As printAt, inline for a text that lies wholly inside the row: a
+  // status line rewrites a few cells of it many times a second.
+  void printShortAt(int row, int col, uint8_t attr, std::string_view text) {
+    const size_t n = text.size();
+    if (row < 0 || row >= kRows || col < 0 || n == 0 || n > static_cast<size_t>(kCols - col)) {
+      printAt(row, col, attr, text);
+      return;
+    }
+    Cell* cell = cells_ + row * kCols + col;
+    for (size_t i = 0; i < n; ++i) {
+      cell[i].ch = static_cast<uint8_t>(text[i]);
+      cell[i].attr = attr;
+    }
+    touchRow(row);
+    ++generation_;
+    trackInline(row, col + static_cast<int>(n) - 1);
+  }
+  // The same for one character.
+  void printCharAt(int row, int col, uint8_t attr, char ch) {
+    if (row < 0 || row >= kRows || col < 0 || col >= kCols) {
+      printAt(row, col, attr, std::string_view(&ch, 1));
+      return;
+    }
+    Cell& cell = cells_[row * kCols + col];
+    cell.ch = static_cast<uint8_t>(ch);
+    cell.attr = attr;
+    touchRow(row);
+    ++generation_;
+    trackInline(row, col);
+  }
   // As printAt, relative to the selected window and cut at its right edge;
   // nothing for a row outside the window.
   void printInWindow(int row, int col, uint8_t attr, std::string_view text);
@@ -104,6 +134,11 @@ class Screen {
 
  private:
   void track(int row, int lastCol);
+  void trackInline(int row, int lastCol) {  // as track()
+    if (lastCol + 2 > kCols - 1) return;
+    cursor_.row = row;
+    cursor_.col = lastCol + 2;
+  }
   void touchRow(int row) {
     dirty_ |= 1u << row;
     ++rowVersion_[row];

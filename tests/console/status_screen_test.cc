@@ -277,6 +277,38 @@ TEST(StatusScreenRun, PartialRewritesEqualWholeTexts) {
       {"endCategory", [&] { st.endCategory(); refSt.endCategory(); }},
       {"1 in the next category", [&] { record(1); }},
       {"2 in the next category", [&] { record(2); }},
+      {"another row written", [&] { both([](screen::Screen& x) { x.printAt(10, 0, 0x07, "y"); }); }},
+      {"3 after it", [&] { record(3); }},
+      {"4", [&] { record(4); }},
+      {"counts", [&] { counts("1", "2"); }},
+      {"19 after counts", [&] { record(19); }},
+      {"20: carry after counts", [&] { record(20); }},
+      {"same counts after the carry", [&] { counts("1", "2"); }},
+      {"21", [&] { record(21); }},
+      {"a window whose row 5 is the counts row",
+       [&] {
+         both([](screen::Screen& x) {
+           x.selectWindow(0);  // no save/restore from here on
+           x.setOptionWord(0);
+           x.selectWindow(x.createWindow(2, 0, 24, 79));
+         });
+       }},
+      {"1 on row 7", [&] { record(1); }},
+      {"2 on row 7", [&] { record(2); }},
+      {"counts over the record", [&] { counts("2", "3"); }},
+      {"3 after the counts", [&] { record(3); }},
+      {"same counts", [&] { counts("2", "3"); }},
+      {"4 after the same counts", [&] { record(4); }},
+      {"new counts over the record", [&] { counts("3", "4"); }},
+      {"5 after them", [&] { record(5); }},
+      {"back to the full screen", [&] { both([](screen::Screen& x) { x.selectWindow(0); }); }},
+      {"6 on row 5", [&] { record(6); }},
+      {"7 on row 5", [&] { record(7); }},
+      {"counts again", [&] { counts("3", "4"); }},
+      {"row 5 written over again",
+       [&] { both([](screen::Screen& x) { x.printAt(5, 10, 0x07, "z"); }); }},
+      {"same counts after it", [&] { counts("3", "4"); }},
+      {"8 restores the row", [&] { record(8); }},
   };
   for (const Step& step : steps) {
     step.op();
