@@ -137,7 +137,10 @@ TEST_P(TerminalGlyphs, TheTerminalGetsGlyphsOnly) {
   EXPECT_TRUE(term.canonicalEcho());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, TerminalGlyphs, ::testing::Values("C.UTF-8", "C"));
+INSTANTIATE_TEST_SUITE_P(Hostile, TerminalGlyphs, ::testing::Values("C.UTF-8", "C"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "C" ? "Ascii" : "Utf8";
+                         });
 
 }  // namespace
 }  // namespace kel::faults

@@ -4,6 +4,8 @@
 // the run completes without them.
 #include <sys/stat.h>
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "faults/faults_support.h"
@@ -31,6 +33,24 @@ std::string reasonFor(Fault fault) {
     case Fault::Unreadable: return "Permission denied";
   }
   return {};
+}
+
+std::string faultName(Fault fault) {
+  switch (fault) {
+    case Fault::Missing: return "Missing";
+    case Fault::Directory: return "Directory";
+    case Fault::Unreadable: return "Unreadable";
+  }
+  return {};
+}
+
+// "KEL.DAT", Fault::Missing -> "KEL_DAT_Missing"
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = std::string(info.param.file) + "_" + faultName(info.param.fault);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 struct InputCase {
@@ -72,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"CATS.DAT", Fault::Unreadable, ""},
                       InputCase{"KEL.DAT", Fault::Missing, ""},
                       InputCase{"KEL.DAT", Fault::Directory, ""},
-                      InputCase{"KEL.DAT", Fault::Unreadable, ""}));
+                      InputCase{"KEL.DAT", Fault::Unreadable, ""}),
+    caseName<InputCase>);
 
 struct WarningCase {
   const char* file;
@@ -114,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
         WarningCase{"AD.TXT", Fault::Missing, "BBS ad left out: AD.TXT: %s", "555-0100"},
         WarningCase{"AD.TXT", Fault::Directory, "BBS ad left out: AD.TXT: %s", "555-0100"},
-        WarningCase{"AD.TXT", Fault::Unreadable, "BBS ad left out: AD.TXT: %s", "555-0100"}));
+        WarningCase{"AD.TXT", Fault::Unreadable, "BBS ad left out: AD.TXT: %s", "555-0100"}),
+    caseName<WarningCase>);
 
 }  // namespace
 }  // namespace kel::faults
