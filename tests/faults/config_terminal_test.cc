@@ -85,5 +85,29 @@ TEST(ConfigurationOnATerminal, AnswersThatCannotBeWritten) {
   }
 }
 
+// The status screen is in use when these come: a missing KEL file, and a
+// sorter that fails (its own message goes to the terminal too).
+TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
+  struct Case {
+    const char* fault;
+    const char* message;
+  };
+  for (const Case& c : {Case{"KEL", "kel_lst: cannot open: KEL.DAT: No such file or directory\r\n"},
+                        Case{"sort", "\"sort.exe <hold_fil >new_fil\" exited with status 3\r\n"}}) {
+    SCOPED_TRACE(c.fault);
+    Board board;
+    if (std::string(c.fault) == "KEL") fs::remove(board / "KEL.DAT");
+    else board.replaceHelper("sort.exe", "echo sorter trouble >&2; exit 3");
+    const Snapshot before = board.snapshot();
+    test::PtyTerminal term;
+    ASSERT_TRUE(term.start(board.commandLine(false), {}, board.dir().string()));
+    EXPECT_EQ(term.waitExit(), 1);
+    expectTerminalGivenBack(term);
+    const std::string said = afterRestore(term.raw());
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
 }  // namespace
 }  // namespace kel::faults
