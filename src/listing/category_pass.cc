@@ -79,8 +79,9 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
     if (pendingTermination() != 0) break;  // a large database takes a while
     ctx.status.showRecord(ctx.kel.recordNumber());
     // The count texts change only with the tally: most records of a pass
-    // belong to other categories.
-    if (selectRecord(record, areaCode, ctx.hold, tally, ctx.bbsTally)) {
+    // belong to other categories, so their area code is looked at here.
+    if (record.areaCodeEquals(areaCode) &&
+        selectRecord(record, areaCode, ctx.hold, tally, ctx.bbsTally)) {
       filesText.set(tally.files);
       bytesText.set(tally.bytes);
     }
