@@ -13,7 +13,7 @@
 #include "config/settings.h"
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
-#include "platform/temp_dir_support.h"
+#include "support/temp_dir.h"
 #include "scripted_keyboard.h"
 
 namespace kel {

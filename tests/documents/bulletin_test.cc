@@ -5,16 +5,17 @@
 #include <string>
 
 #include "golden_support.h"
+#include "support/temp_dir.h"
 
 namespace kel {
 namespace {
 
 using testing::matchesGolden;
-using testing::readBytes;
-using testing::ScratchDir;
+using testing::readFile;
+using testing::TempDir;
 
 TEST(Bulletin, HeadingCategoryLinesAndTotals) {
-  ScratchDir dir;
+  TempDir dir;
   std::string err;
   DosWriter out;
   ASSERT_TRUE(out.create(dir.file("BLT1.TXT"), &err)) << err;
@@ -41,13 +42,13 @@ TEST(Bulletin, HeadingCategoryLinesAndTotals) {
   }
   EXPECT_TRUE(writeBulletinTotals(out, {3651, 12884901888}, &err)) << err;
   ASSERT_TRUE(out.close(&err)) << err;
-  EXPECT_TRUE(matchesGolden("bulletin.txt", readBytes(dir.file("BLT1.TXT"))));
+  EXPECT_TRUE(matchesGolden("bulletin.txt", readFile(dir.file("BLT1.TXT"))));
 }
 
 // A working copy of more than 57 characters cuts the title at column 78;
 // with no category the totals line follows the empty line directly.
 TEST(Bulletin, LongNameAndNoCategory) {
-  ScratchDir dir;
+  TempDir dir;
   std::string err;
   DosWriter out;
   ASSERT_TRUE(out.create(dir.file("BLT1.TXT"), &err)) << err;
@@ -56,7 +57,7 @@ TEST(Bulletin, LongNameAndNoCategory) {
   EXPECT_TRUE(writeBulletinHeader(out, name, "Last Updated Jan 5, 1992 at 00:07 AM", &err));
   EXPECT_TRUE(writeBulletinTotals(out, {0, 0}, &err)) << err;
   ASSERT_TRUE(out.close(&err)) << err;
-  EXPECT_TRUE(matchesGolden("bulletin_no_category.txt", readBytes(dir.file("BLT1.TXT"))));
+  EXPECT_TRUE(matchesGolden("bulletin_no_category.txt", readFile(dir.file("BLT1.TXT"))));
 }
 
 TEST(Bulletin, ReportsAFullDisk) {

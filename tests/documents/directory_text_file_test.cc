@@ -8,27 +8,28 @@
 #include <string>
 
 #include "golden_support.h"
+#include "support/temp_dir.h"
 
 namespace kel {
 namespace {
 
 using testing::matchesGolden;
-using testing::readBytes;
-using testing::ScratchDir;
+using testing::readFile;
+using testing::TempDir;
 
 constexpr const char* kStamp37 = "Last Updated Dec 21, 1992 at 09:05 PM";
 constexpr const char* kStamp36 = "Last Updated Jan 5, 1992 at 00:07 AM";
 
 // Runs `body` on a Directory Text File written to a scratch file and
 // returns the file's bytes.
-std::string document(const ScratchDir& dir, const std::function<void(DirectoryTextFile&)>& body) {
+std::string document(const TempDir& dir, const std::function<void(DirectoryTextFile&)>& body) {
   DosWriter out;
   std::string err;
   EXPECT_TRUE(out.create(dir.file("MLIST.TXT"), &err)) << err;
   DirectoryTextFile list(out);
   body(list);
   EXPECT_TRUE(out.close(&err)) << err;
-  return readBytes(dir.file("MLIST.TXT"));
+  return readFile(dir.file("MLIST.TXT"));
 }
 
 // A sorted work file line: the KEL listing text (77 columns) in a field of
@@ -65,7 +66,7 @@ TEST(DirectoryTextFile, HeaderCentresNameAndStamp) {
       {75, kStamp36, "header_name75.txt"},
   };
   for (const Case& c : cases) {
-    ScratchDir dir;
+    TempDir dir;
     std::string name = c.nameLength == 8 ? "Walnuts " : workingCopy(c.nameLength);
     ASSERT_EQ(name.size(), c.nameLength);
     std::string bytes = document(dir, [&](DirectoryTextFile& list) {
@@ -79,7 +80,7 @@ TEST(DirectoryTextFile, HeaderCentresNameAndStamp) {
 // The ad's lines become rows of exactly 80 characters with no line end
 // between them; the line end before the next box ends the last row.
 TEST(DirectoryTextFile, AdRowsThenTotalsOfAnEmptyBoard) {
-  ScratchDir dir;
+  TempDir dir;
   std::string eighty = "   Call the Walnut Node BBS: 24 hours, 14400 baud, all files online";
   eighty.resize(79, '.');
   eighty += '|';
@@ -100,7 +101,7 @@ TEST(DirectoryTextFile, AdRowsThenTotalsOfAnEmptyBoard) {
 }
 
 TEST(DirectoryTextFile, AdThatCannotBeOpenedIsLeftOut) {
-  ScratchDir dir;
+  TempDir dir;
   std::string err;
   std::string bytes = document(dir, [&](DirectoryTextFile& list) {
     EXPECT_TRUE(list.writeListHeader("Walnuts ", kStamp37, &err)) << err;
@@ -117,7 +118,7 @@ TEST(DirectoryTextFile, AdThatCannotBeOpenedIsLeftOut) {
 // 70 characters, a file count of 14 characters and a byte count that runs
 // past the right border, each followed by a short category.
 TEST(DirectoryTextFile, CategorySectionsRestoreTheirBoxes) {
-  ScratchDir dir;
+  TempDir dir;
   std::string files = newFilLine("ARC602.EXE", "81,920", "05-12-89  ARC file archiver, version 6.02") +
                       newFilLine("PKZ110.EXE", "162,816", "03-15-90  PKZIP 1.10 archiver") +
                       newFilLine("ZOO210.EXE", "54,272", "08-20-91  ZOO archiver");
@@ -174,7 +175,7 @@ TEST(DirectoryTextFile, TotalsAtTheLimitsOfTheCounters) {
   };
   std::string bytes;
   for (const Tally& t : tallies) {
-    ScratchDir dir;
+    TempDir dir;
     bytes += document(dir, [&](DirectoryTextFile& list) {
       std::string err;
       EXPECT_TRUE(list.writeListTotals(t, &err)) << err;
@@ -184,7 +185,7 @@ TEST(DirectoryTextFile, TotalsAtTheLimitsOfTheCounters) {
 }
 
 TEST(DirectoryTextFile, ReportsAMissingWorkFileAndAFullDisk) {
-  ScratchDir dir;
+  TempDir dir;
   std::string err;
   {
     DosWriter out;

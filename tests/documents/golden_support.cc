@@ -1,36 +1,13 @@
 #include "golden_support.h"
 
+#include "support/temp_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 namespace kel::testing {
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kel-doc-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string ScratchDir::write(const std::string& name, const std::string& bytes) const {
-  std::string p = file(name);
-  std::ofstream(p, std::ios::binary) << bytes;
-  return p;
-}
-
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 namespace {
 
@@ -65,7 +42,7 @@ std::string firstDifference(const std::string& expected, const std::string& actu
   if (!std::filesystem::exists(path)) {
     return ::testing::AssertionFailure() << "no golden file " << path;
   }
-  const std::string expected = readBytes(path);
+  const std::string expected = readFile(path);
   if (expected == actual) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << name << ": " << firstDifference(expected, actual);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dos_text.h"
-#include "temp_files_support.h"
+#include "support/temp_dir.h"
 
 namespace kel {
 namespace {
@@ -88,7 +88,7 @@ TEST(CategoryFile, CommaPositions) {
 // Reads a whole Category File the way the run does: stop at the read that
 // reaches the end, parse everything before it.
 TEST(CategoryFile, ReadsPiecesOf79AndNeverTheLastLineWithoutLineEnd) {
-  testing::TempFiles files;
+  testing::TempDir files;
   const std::string longLine = "\"DIR\",\"L01\",\"" + std::string(65, 'x') + "\"";  // 79
   const std::string path = files.write(
       "CATS.DAT", "\"ONE\",\"001\",\"First\"\r\n" + longLine + "\r\n" +

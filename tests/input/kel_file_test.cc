@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_files_support.h"
+#include "support/temp_dir.h"
 
 namespace kel {
 namespace {
@@ -83,7 +83,7 @@ class KelChain : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = std::filesystem::current_path();
-    std::filesystem::current_path(files_.dir());
+    std::filesystem::current_path(files_.path());
   }
   void TearDown() override { std::filesystem::current_path(old_); }
 
@@ -122,7 +122,7 @@ class KelChain : public ::testing::Test {
     return n;
   }
 
-  testing::TempFiles files_;
+  testing::TempDir files_;
   std::filesystem::path old_;
   std::vector<std::string> warnings_;
   KelReader reader_{warnings_};

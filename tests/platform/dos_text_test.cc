@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/dos_text.h"
-#include "temp_dir_support.h"
+#include "support/temp_dir.h"
 
 namespace kel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/command.h"
 #include "platform/file_ops.h"
-#include "temp_dir_support.h"
+#include "support/temp_dir.h"
 
 namespace kel {
 namespace {

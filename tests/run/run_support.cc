@@ -8,24 +8,6 @@
 
 namespace kel::testing {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> listDir(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 ScratchDir::ScratchDir(const std::string& tag) {
   old_ = fs::current_path();
   path_ = fs::temp_directory_path() / ("kel_run_" + tag + "_" + std::to_string(::getpid()));

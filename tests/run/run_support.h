@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "platform/command.h"
+#include "support/temp_dir.h"
 
 namespace kel::testing {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p);
-void writeFile(const fs::path& p, const std::string& bytes);
-// Names of the entries of `dir`, sorted.
-std::vector<std::string> listDir(const fs::path& dir);
 
 // A fresh directory, made the current one for the test's length.
 class ScratchDir {

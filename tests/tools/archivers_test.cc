@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir_support.h"
+#include "support/temp_dir.h"
 #include "tools/process_support.h"
 
 namespace kel::testing {

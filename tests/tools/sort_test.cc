@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "platform/temp_dir_support.h"
+#include "support/temp_dir.h"
 #include "tools/process_support.h"
 
 namespace kel::testing {
