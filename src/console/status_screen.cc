@@ -104,7 +104,7 @@ void StatusScreen::showRecordSlow(int32_t recordNumber) {
   // digits from the first that changes on.
   if (r.valid && r.number >= 0 && recordNumber == int64_t{r.number} + 1 &&
       screen_.selectedWindow() == r.window && screen_.colours().normal == r.attr &&
-      screen_.rowVersion(r.row) == r.rowVersion) {
+      (screen_.generation() == hotGeneration_ || screen_.rowVersion(r.row) == r.rowVersion)) {
     int i = r.length - 1;
     while (i >= 0 && r.digits[i] == '9') --i;
     if (i >= 0) {
@@ -147,11 +147,11 @@ void StatusScreen::showWholeRecord(int32_t recordNumber) {
 
 void StatusScreen::showCountsSlow(std::string_view files, std::string_view bytes) {
   // The record line stays hot when this text left its row alone.
-  bool hot = screen_.generation() == hotGeneration_;
+  const bool hot = screen_.generation() == hotGeneration_;
+  const uint32_t recordRow = hot ? screen_.rowVersion(record_.row) : 0;  // hot: a row on screen
   showWholeCounts(files, bytes);
-  hotGeneration_ = hot && screen_.rowVersion(record_.row) == record_.rowVersion
-                       ? screen_.generation()
-                       : kNotHot;
+  hotGeneration_ =
+      hot && screen_.rowVersion(record_.row) == recordRow ? screen_.generation() : kNotHot;
 }
 
 void StatusScreen::showWholeCounts(std::string_view files, std::string_view bytes) {

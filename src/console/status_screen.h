@@ -34,8 +34,7 @@ class StatusScreen {
       const char digit = ++r.digits[r.length - 1];
       r.number = recordNumber;
       s.printCharAt(r.row, r.digitsCol + r.length - 1, r.attr, digit);
-      r.rowVersion = s.rowVersion(r.row);
-      hotGeneration_ = s.generation();
+      hotGeneration_ = s.generation();  // r.rowVersion is only needed when not hot
       update();
       return;
     }
@@ -48,11 +47,12 @@ class StatusScreen {
         c.rowVersion == s.rowVersion(7) && c.attr == s.colours().normal &&
         sameText(files.data(), c.files, c.filesLength) &&
         sameText(bytes.data(), c.bytes, c.bytesLength)) {
-      // The cells already hold this text; only the cursor is left to place,
-      // and the record line stays as it was.
-      const uint64_t before = s.generation();
-      if (c.movedCursor) s.setCursorPosition(c.cursorRow, c.cursorCol);
-      if (before == hotGeneration_) hotGeneration_ = s.generation();
+      // The cells already hold this text; only the cursor is left to place
+      // (one step of the generation), and the record line stays as it was.
+      if (c.movedCursor) {
+        hotGeneration_ += s.generation() == hotGeneration_;
+        s.setCursorPosition(c.cursorRow, c.cursorCol);
+      }
       update();
       return;
     }
@@ -124,7 +124,7 @@ class StatusScreen {
   // again: the model ends exactly as after the full text.
   struct RecordLine {
     bool valid = false;  // and digits may be rewritten alone
-    uint32_t rowVersion = 0;
+    uint32_t rowVersion = 0;  // as of the last write outside the inline path
     uint8_t attr = 0;
     int window = 0;
     int row = 0, digitsCol = 0;  // on the screen

@@ -140,12 +140,6 @@ void Screen::printfInWindow(int row, int col, uint8_t attr, const char* format, 
   printInWindow(row, col, attr, expanded);
 }
 
-void Screen::setCursorPosition(int row, int col) {
-  cursor_.row = row;
-  cursor_.col = col;
-  ++generation_;
-}
-
 void Screen::setCursorShape(int hide, int startLine, int endLine) {
   uint8_t start = static_cast<uint8_t>(startLine);
   start = hide != 0 ? static_cast<uint8_t>(start | 0x10) : static_cast<uint8_t>(start & 0x0F);

@@ -101,7 +101,11 @@ class Screen {
       __attribute__((format(printf, 5, 6)));
   void printfInWindow(int row, int col, uint8_t attr, const char* format, ...)
       __attribute__((format(printf, 5, 6)));
-  void setCursorPosition(int row, int col);
+  void setCursorPosition(int row, int col) {  // inline: placed twice per KEL line
+    cursor_.row = row;
+    cursor_.col = col;
+    ++generation_;
+  }
   // A hide flag other than 0 sets bit 0x10 of the start line; 0 keeps only
   // the low four bits of the start line.
   void setCursorShape(int hide, int startLine, int endLine);
