@@ -135,6 +135,8 @@ void StatusScreen::showWholeRecord(int32_t recordNumber) {
   const screen::Screen::Window& w = screen_.window(screen_.selectedWindow());
   r.row = w.top + 5;
   r.digitsCol = w.left + kRecordDigitsCol;
+  r.lastDigit = r.length - 1;
+  r.lastCol = r.digitsCol + r.lastDigit;
   r.valid = r.row <= w.bottom && r.row < screen::kRows &&
             w.right - w.left >= kRecordDigitsCol + 12 && w.left + kRecordDigitsCol + 12 < screen::kCols;
   r.window = screen_.selectedWindow();

@@ -29,11 +29,11 @@ class StatusScreen {
     // The next number without a carry, and nothing has changed the screen
     // since this line was last written: one cell changes.
     if (s.generation() == hotGeneration_ && int64_t{recordNumber} == int64_t{r.number} + 1 &&
-        r.digits[r.length - 1] != '9' && s.selectedWindow() == r.window &&
+        r.digits[r.lastDigit] != '9' && s.selectedWindow() == r.window &&
         s.colours().normal == r.attr) {
-      const char digit = ++r.digits[r.length - 1];
+      const char digit = ++r.digits[r.lastDigit];
       r.number = recordNumber;
-      s.printCharAt(r.row, r.digitsCol + r.length - 1, r.attr, digit);
+      s.printCharAt(r.row, r.lastCol, r.attr, digit);
       hotGeneration_ = s.generation();  // r.rowVersion is only needed when not hot
       update();
       return;
@@ -87,10 +87,14 @@ class StatusScreen {
   // Count texts are a few characters long and compared twice per KEL line:
   // two overlapping word loads instead of a call of memcmp or a byte loop.
   static bool sameText(const char* p, const char* b, size_t length) {
-    if (length < 4) {  // the first, middle and last: every one of up to three
-      if (length == 0) return true;
-      const size_t m = length / 2, e = length - 1;
-      return ((p[0] ^ b[0]) | (p[m] ^ b[m]) | (p[e] ^ b[e])) == 0;
+    if (length < 2) return length == 0 || p[0] == b[0];
+    if (length < 4) {
+      uint16_t x0, y0, x1, y1;
+      std::memcpy(&x0, p, 2);
+      std::memcpy(&y0, b, 2);
+      std::memcpy(&x1, p + length - 2, 2);
+      std::memcpy(&y1, b + length - 2, 2);
+      return ((x0 ^ y0) | (x1 ^ y1)) == 0;
     }
     if (length < 8) {
       uint32_t x0, y0, x1, y1;
@@ -131,6 +135,7 @@ class StatusScreen {
     int32_t number = 0;
     char digits[12] = {};
     int length = 0;
+    int lastDigit = 0, lastCol = 0;  // the last digit's index, its column
   };
   struct CountsLine {
     bool valid = false;

@@ -309,6 +309,21 @@ TEST(StatusScreenRun, PartialRewritesEqualWholeTexts) {
        [&] { both([](screen::Screen& x) { x.printAt(5, 10, 0x07, "z"); }); }},
       {"same counts after it", [&] { counts("3", "4"); }},
       {"8 restores the row", [&] { record(8); }},
+      // Texts of the same length that differ in one character only.
+      {"counts 12 / 123", [&] { counts("12", "123"); }},
+      {"counts 13 / 123", [&] { counts("13", "123"); }},
+      {"counts 13 / 133", [&] { counts("13", "133"); }},
+      {"counts 13 / 134", [&] { counts("13", "134"); }},
+      {"counts 7 / 5", [&] { counts("7", "5"); }},
+      {"counts 8 / 5", [&] { counts("8", "5"); }},
+      {"counts 8 / 6", [&] { counts("8", "6"); }},
+      {"counts 1,234 / 9,999,999", [&] { counts("1,234", "9,999,999"); }},
+      {"counts 1,244 / 9,999,999", [&] { counts("1,244", "9,999,999"); }},
+      {"counts 1,245 / 9,999,999", [&] { counts("1,245", "9,999,999"); }},
+      {"counts 1,245 / 9,999,998", [&] { counts("1,245", "9,999,998"); }},
+      {"counts 1,245 / 9,998,998", [&] { counts("1,245", "9,998,998"); }},
+      {"counts 1,244,567,890,123 / 1", [&] { counts("1,244,567,890,123", "1"); }},
+      {"counts 1,244,567,891,123 / 1", [&] { counts("1,244,567,891,123", "1"); }},
   };
   for (const Step& step : steps) {
     step.op();
