@@ -19,6 +19,8 @@ namespace kel {
 
 namespace {
 
+constexpr int kNamedSkips = 20;  // skipped Category File lines named singly
+
 // Two names of one file: the same device and inode, or, for files that do
 // not exist yet, the same path once made absolute and normal.
 bool sameFile(const std::string& a, const std::string& b) {
@@ -267,6 +269,7 @@ class Run {
     // Line numbers for the warnings count the file's lines; an over-long
     // line is read in pieces that share its number.
     int lineNumber = 0;
+    int skipped = 0;
     bool atLineStart = true;
     while (readCategoryLine(categories_, line)) {
       if (atLineStart) ++lineNumber;
@@ -279,10 +282,18 @@ class Run {
         case CategoryLineKind::Blank:
           break;
         case CategoryLineKind::Malformed:
-          report_->warn("Category File line skipped: " + categoryFile_ + ": line " +
-                        std::to_string(lineNumber) + " has no fields where they belong");
+          // Named one by one up to a screenful; a file of nothing but bad
+          // lines must not fill memory and the mail with warnings.
+          if (++skipped <= kNamedSkips) {
+            report_->warn("Category File line skipped: " + categoryFile_ + ": line " +
+                          std::to_string(lineNumber) + " has no fields where they belong");
+          }
           break;
       }
+    }
+    if (skipped > kNamedSkips) {
+      report_->warn("Category File lines skipped: " + categoryFile_ + ": " +
+                    std::to_string(skipped - kNamedSkips) + " more lines have no fields where they belong");
     }
     if (!categories_.error().empty()) {
       report_->error = "cannot read: " + categoryFile_ + ": " + categories_.error();

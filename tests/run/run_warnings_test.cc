@@ -34,6 +34,22 @@ TEST(RunWarnings, AMissingAdIsLeftOut) {
   EXPECT_TRUE(readFile("BULLET1.TXT") == readFile(expected / "BULLET1.TXT"));
 }
 
+TEST(RunWarnings, ManyBadCategoryLinesAreSummedUp) {
+  ScratchDir dir("badlines");
+  fs::copy(fs::path(KEL_SOURCE_DIR) / "examples" / "demo", dir.path(),
+           fs::copy_options::recursive);
+  std::string bad;
+  for (int i = 0; i < 25; ++i) bad += "no commas here\r\n";
+  writeFile("CATS.DAT", bad + readFile("CATS.DAT"));
+  RunReport report;
+  ASSERT_EQ(runHere(&report), 0) << report.error;
+  ASSERT_EQ(report.warnings.size(), 21u);
+  EXPECT_EQ(report.warnings[19],
+            "Category File line skipped: CATS.DAT: line 20 has no fields where they belong");
+  EXPECT_EQ(report.warnings[20],
+            "Category File lines skipped: CATS.DAT: 5 more lines have no fields where they belong");
+}
+
 TEST(RunWarnings, AMissingContinuationFileEndsTheChainOnceForTheWholeRun) {
   ScratchDir dir("nochain");
   fs::copy(fs::path(KEL_SOURCE_DIR) / "examples" / "demo", dir.path(),
