@@ -140,7 +140,7 @@ TEST(StatusScreenEndToEnd, HostileCategoryTextsReachTheTerminalAsGlyphs) {
 // sequence.
 TEST(StatusScreenEndToEnd, NoTerminalSameDocumentsNoEscapes) {
   Board board;
-  std::string command = "cd '" + board.path().string() + "' && " + kFakeTime[0] + " '" +
+  std::string command = "cd '" + board.path().string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 " + kFakeTime[0] + " '" +
                         kFakeTime[1] + "' " + kProgram + " </dev/null 2>&1";
   FILE* p = popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
