@@ -2,6 +2,7 @@
 # missing, configure and build.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build demo test sanitize bench clean
 
