@@ -70,6 +70,8 @@ TEST(FileRecord, FieldsAtTheirOffsets) {
   }
   FileRecord r(line80.c_str(), line80.size());
   EXPECT_FALSE(r.areaCodeEquals("02s"));  // case-sensitive
+  EXPECT_FALSE(r.areaCodeEquals("12S"));
+  EXPECT_FALSE(r.areaCodeEquals("0XS"));
   EXPECT_FALSE(r.areaCodeEquals("02"));
   EXPECT_FALSE(r.areaCodeEquals("02S\n"));
   // A short area code that ends in a line end must not meet the line end
