@@ -8,11 +8,18 @@
 // and ends.
 #pragma once
 
+#include <csignal>
+
 namespace kel {
+
+namespace detail {
+// Set by the handlers; read on every record, so the read is inline.
+extern volatile std::sig_atomic_t caughtSignal;
+}  // namespace detail
 
 void installTerminationHandlers();
 // The signal caught, or 0.
-int pendingTermination();
+inline int pendingTermination() { return detail::caughtSignal; }
 
 // Runs `call(arg)`, a system call that may wait without end (opening or
 // reading a named pipe), so that a termination signal that came before it,

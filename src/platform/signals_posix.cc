@@ -10,13 +10,17 @@
 
 namespace kel {
 
+namespace detail {
+volatile std::sig_atomic_t caughtSignal = 0;
+}  // namespace detail
+
 namespace {
-volatile sig_atomic_t caught = 0;
+using detail::caughtSignal;
 volatile sig_atomic_t armed = 0;
 sigjmp_buf waiting;
 
 void record(int sig) {
-  if (caught == 0) caught = sig;
+  if (caughtSignal == 0) caughtSignal = sig;
   if (armed) {
     armed = 0;
     siglongjmp(waiting, 1);
@@ -32,7 +36,6 @@ void installTerminationHandlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-int pendingTermination() { return caught; }
 
 long interruptibleCall(long (*call)(void*), void* arg) {
   if (sigsetjmp(waiting, 1) != 0) {  // the handler jumped out of the call
@@ -40,7 +43,7 @@ long interruptibleCall(long (*call)(void*), void* arg) {
     return -1;
   }
   armed = 1;
-  if (caught != 0) {
+  if (caughtSignal != 0) {
     armed = 0;
     errno = EINTR;
     return -1;
