@@ -27,10 +27,10 @@ class StatusScreen {
     screen::Screen& s = screen_;
     RecordLine& r = record_;
     // The next number without a carry, and nothing has changed the screen
-    // since this line was last written: one cell changes.
+    // (cells, cursor, selected window, colours) since this line was last
+    // written: one cell changes.
     if (s.generation() == hotGeneration_ && int64_t{recordNumber} == int64_t{r.number} + 1 &&
-        r.digits[r.lastDigit] != '9' && s.selectedWindow() == r.window &&
-        s.colours().normal == r.attr) {
+        r.digits[r.lastDigit] != '9') {
       const char digit = ++r.digits[r.lastDigit];
       r.number = recordNumber;
       s.printCharAt(r.row, r.lastCol, r.attr, digit);

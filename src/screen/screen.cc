@@ -31,6 +31,7 @@ void Screen::setColourSet(int id, uint8_t normal, uint8_t reverse, uint8_t brigh
   if (reverse != 0) c.reverse = reverse;
   if (bright != 0) c.bright = bright;
   if (border != 0) c.border = border;
+  if (id == selected_) ++generation_;  // the current colours changed
 }
 
 uint16_t Screen::setOptionWord(uint16_t word) {
@@ -62,6 +63,7 @@ void Screen::selectWindow(int id) {
   }
   selected_ = id;
   windows_[id].shown = true;
+  ++generation_;  // the current window and colours changed
 }
 
 void Screen::clearRegion(int top, int left, int bottom, int right) {

@@ -127,8 +127,9 @@ class Screen {
 
   const Cell& cell(int row, int col) const { return cells_[row * kCols + col]; }
   const Cursor& cursor() const { return cursor_; }
-  // Raised by every change of a cell or the cursor, so a Display can tell
-  // whether there is anything to draw.
+  // Raised by every change of a cell, the cursor, the selected window or its
+  // colours, so a Display can tell whether there is anything to draw and a
+  // writer that the screen is as it left it.
   uint64_t generation() const { return generation_; }
   // Rows changed since the last call of takeDirtyRows (bit r for row r).
   uint32_t takeDirtyRows();
