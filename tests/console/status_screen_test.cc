@@ -384,8 +384,9 @@ TEST(StatusScreenEnd, FinalScreenBlankWithUnderlineCursor) {
   EXPECT_EQ(s.cursor().col, 0);
 }
 
-// Status updates leave the pace to the Display; the points where the
-// program may wait draw at once, and external programs are bracketed.
+// Status updates leave the pace to the Display, offering it the model only
+// every kUpdatesPerRefresh updates; the points where the program may wait
+// draw at once, and external programs are bracketed.
 TEST(StatusScreenDisplay, UpdatesAreLazyWaitsDraw) {
   screen::Screen s;
   FakeDisplay d;
@@ -400,8 +401,13 @@ TEST(StatusScreenDisplay, UpdatesAreLazyWaitsDraw) {
   st.sync();
   st.beforeExternalProgram();
   st.afterExternalProgram();
-  EXPECT_EQ(d.calls, (std::vector<std::string>{"draw", "update", "update", "update", "draw",
-                                               "before", "after", "draw"}));
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"draw", "update", "draw", "before", "after", "draw"}));
+  d.calls.clear();
+  for (int n = 2; n < 2 + 64; ++n) {
+    st.showRecord(n);
+    st.showCategoryCounts("1", "1");
+  }
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"update", "update"}));
 }
 
 }  // namespace
