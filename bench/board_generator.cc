@@ -32,7 +32,7 @@ constexpr int kKelFiles = 4;  // the KEL file and three continuation files
 // scales get proportionally smaller files.
 constexpr uint64_t kByteBudget = 1900000000ull;
 
-// splitmix64: small, fast and fully specified.
+// splitmix64: small, fast, and the same on every platform.
 class Random {
  public:
   explicit Random(uint64_t seed) : state_(seed) {}
