@@ -55,19 +55,6 @@ void chownTree(const fs::path& root) {
 
 }  // namespace
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
 Snapshot snapshotOf(const fs::path& dir) {
   Snapshot s;
   for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied);

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace kel::faults {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p);
-void writeFile(const fs::path& p, const std::string& bytes);
+using testing::readFile;
+using testing::writeFile;
 
 // Every entry under a directory: a file's bytes, a link's target, or a
 // mark for a directory or another kind.

@@ -26,6 +26,7 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& p);
+// Throws when the file cannot be written.
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 // Names of the entries of `dir`, sorted.
 std::vector<std::string> listDir(const std::filesystem::path& dir);

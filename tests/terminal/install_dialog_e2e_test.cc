@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "terminal/pty_support.h"
 
 namespace kel::test {
@@ -27,12 +28,7 @@ const fs::path kDemoDocuments = fs::path(KEL_TEST_DATA) / "run" / "golden" / "de
 // xterm palette indexes of the install window's colours.
 constexpr int kRed = 1, kGrey = 7, kYellow = 11, kWhite = 15;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing::readFile;
 
 // The row that shows `text`, or -1.
 int rowShowing(const PtyTerminal& t, const std::string& text) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "terminal/pty_support.h"
 
 namespace kel::test {
@@ -32,17 +33,9 @@ constexpr char kCredit[] = "Linux edition - free for every sysop to use and shar
 // xterm palette indexes.
 constexpr int kBlue = 4, kCyan = 6, kYellow = 11, kWhite = 15;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing::readFile;
 
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using testing::writeFile;
 
 class Board {
  public:
