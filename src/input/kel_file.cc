@@ -77,7 +77,7 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
         // The marker search works on a terminated copy of the first line.
         std::memcpy(line_, r.text, r.length);
         line_[r.length] = '\0';
-        findContinuationMarker();
+        continuationName_ = continuationName(line_);
         firstLine_ = false;
       }
       recordNumber_ = static_cast<int32_t>(static_cast<uint32_t>(recordNumber_) + 1u);
@@ -106,13 +106,12 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
   return false;
 }
 
-void KelReader::findContinuationMarker() {
-  continuationName_.clear();
-  int open = findText("(", line_);
-  if (open <= 0) return;
-  int close = findText(")", line_ + open + 1);
-  if (close <= 0) return;  // no ")" after the "(", or an empty name
-  continuationName_.assign(line_ + open + 1, static_cast<size_t>(close));
+std::string continuationName(const char* firstLine) {
+  int open = findText("(", firstLine);
+  if (open <= 0) return {};
+  int close = findText(")", firstLine + open + 1);
+  if (close <= 0) return {};  // no ")" after the "(", or an empty name
+  return std::string(firstLine + open + 1, static_cast<size_t>(close));
 }
 
 bool KelReader::openContinuation() {

@@ -63,6 +63,11 @@ class FileRecord {
   size_t length_ = 0;
 };
 
+// The continuation file named by a file's first line (terminated): the text
+// between its first "(" (not at the line's start) and the next ")". Empty
+// when the line names none.
+std::string continuationName(const char* firstLine);
+
 // Reads the records of the KEL file and its chain, from the start in every
 // category's pass. Owns the open KEL file (open for the whole run) and the
 // continuation file being read (open only while it is read).
@@ -122,7 +127,6 @@ class KelReader {
  private:
   // nextRecord for a first line, the end of a file, and what follows it.
   bool nextRecordFrom(LineView r, FileRecord& record);
-  void findContinuationMarker();
   bool openContinuation();
   void warnOnce(std::string message);
 

@@ -13,7 +13,6 @@
 #include "listing/category_pass.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
-#include "screen/text_helpers.h"
 
 namespace kel {
 
@@ -35,9 +34,7 @@ bool sameFile(const std::string& a, const std::string& b) {
   return !ec && pa == pb;
 }
 
-// The files of the KEL file's chain as the category passes will follow it:
-// each first line names the next file between its first "(" (not at the
-// start of the line) and the ")" after it.
+// The files of the KEL file's chain as the category passes will follow it.
 std::vector<std::string> continuationFiles(const std::string& kelPath) {
   std::vector<std::string> chain;
   std::vector<FileId> seen;
@@ -53,11 +50,8 @@ std::vector<std::string> continuationFiles(const std::string& kelPath) {
     LineRead r = in.readLine(line, kKelLineLimit);
     in.close();
     if (r.reachedEnd) break;
-    int open = findText("(", line);
-    if (open <= 0) break;
-    int close = findText(")", line + open + 1);
-    if (close <= 0) break;
-    path.assign(line + open + 1, static_cast<size_t>(close));
+    path = continuationName(line);
+    if (path.empty()) break;
     chain.push_back(path);
   }
   return chain;
