@@ -28,6 +28,10 @@ class TempDir {
 std::string readFile(const std::filesystem::path& p);
 // Throws when the file cannot be written.
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
+// Runs `command` through /bin/sh without a terminal and returns what it
+// printed on standard output; *status gets its wait status (-1 when it could
+// not be started).
+std::string commandOutput(const std::string& command, int* status);
 // Names of the entries of `dir`, sorted.
 std::vector<std::string> listDir(const std::filesystem::path& dir);
 

@@ -135,13 +135,8 @@ TEST(StatusScreenEndToEnd, NoTerminalSameDocumentsNoEscapes) {
   Board board;
   std::string command = "cd '" + board.path().string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 " + kFakeTime[0] + " '" +
                         kFakeTime[1] + "' " + kProgram + " </dev/null 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
+  int status;
+  const std::string out = testing::commandOutput(command, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
   EXPECT_TRUE(readFile(board.path() / "MLIST.TXT") == readFile(kDemoDocuments / "MLIST.TXT"));

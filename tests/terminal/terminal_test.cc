@@ -10,6 +10,7 @@
 #include "console/status_screen.h"
 #include "screen/terminal_glyphs.h"
 #include "terminal/demo_screen_support.h"
+#include "support/temp_dir.h"
 #include "terminal/pty_support.h"
 #include "vterm.h"
 
@@ -261,13 +262,8 @@ TEST(TerminalScreen, TerminationSignalWhileWaitingForAKeyRestores) {
 
 TEST(TerminalScreen, NoTerminalNoScreenOutput) {
   std::string command = kDemo + " status </dev/null 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
+  int status;
+  const std::string out = testing::commandOutput(command, &status);
   EXPECT_EQ(out, "");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
 }
