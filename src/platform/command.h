@@ -1,7 +1,10 @@
 // Running one command line through the command interpreter and waiting for it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kel {
 
@@ -19,15 +22,32 @@ class CommandInterpreter {
   virtual CommandResult run(const std::string& command) = 0;
 };
 
+// A command line the shell would take word for word: blank-separated plain
+// words (letters, digits and ._/+,:@-), at most one "<file" and one ">file",
+// each operator standing at the start of a word. Anything else, quoting and
+// expansions included, is not simple.
+struct SimpleCommand {
+  std::vector<std::string> words;
+  std::string input;   // empty: none
+  std::string output;  // empty: none
+};
+std::optional<SimpleCommand> parseSimpleCommand(std::string_view line);
+
 // /bin/sh -c "<command>" in the current directory. The child's PATH starts
 // with the program's helper directory, then the user's PATH, so the command
-// texts name the stand-in programs as they stand.
+// texts name the stand-in programs as they stand. A simple command naming
+// one of the helper programs (a sorter, an archiver) is started directly:
+// the shell would do exactly that, and its own start would cost as much as
+// the sorter's, once per category. Should the direct start fail (a
+// redirection that cannot be opened, say), the shell runs the line instead
+// and reports it its own way.
 class ShellInterpreter : public CommandInterpreter {
  public:
   explicit ShellInterpreter(std::string helperDir);
   CommandResult run(const std::string& command) override;
 
  private:
+  std::string helperDir_;
   std::string path_;  // the PATH given to the child
 };
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,11 +31,89 @@ long waitForChild(void* arg) {
   return waitpid(w->pid, w->status, 0);
 }
 
+bool plainWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::strchr("._/+,:@-", c) != nullptr;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Starts `program` with `argv` in a process group of its own, so that a
+// termination signal can be passed on to everything it started, not to the
+// shell alone. Returns posix_spawn's error code.
+int spawnInOwnGroup(pid_t* pid, const char* program, char* const argv[], char* const env[],
+                    const posix_spawn_file_actions_t* actions) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  int rc = posix_spawn(pid, program, actions, &attr, argv, env);
+  posix_spawnattr_destroy(&attr);
+  return rc;
+}
+
+// The direct start of a simple command naming a helper program; false when
+// the line is not one, or the start failed.
+bool spawnDirectly(const std::string& command, const std::string& helperDir,
+                   char* const env[], pid_t* pid) {
+  std::optional<SimpleCommand> simple = parseSimpleCommand(command);
+  if (!simple || simple->words[0].find('/') != std::string::npos) return false;
+  std::string program = helperDir + "/" + simple->words[0];
+  if (!fileExists(program) || access(program.c_str(), X_OK) != 0) return false;
+
+  std::vector<char*> argv;
+  for (std::string& w : simple->words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // In the shell's order, left to right: input first.
+  if (!simple->input.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, simple->input.c_str(), O_RDONLY, 0);
+  }
+  if (!simple->output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, simple->output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  }
+  int rc = spawnInOwnGroup(pid, program.c_str(), argv.data(), env, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0;
+}
+
 }  // namespace
 
-ShellInterpreter::ShellInterpreter(std::string helperDir) {
+std::optional<SimpleCommand> parseSimpleCommand(std::string_view line) {
+  SimpleCommand cmd;
+  size_t i = 0;
+  const size_t n = line.size();
+  while (true) {
+    while (i < n && blank(line[i])) ++i;
+    if (i == n) break;
+    std::string* target = nullptr;
+    if (line[i] == '<' || line[i] == '>') {
+      target = line[i] == '<' ? &cmd.input : &cmd.output;
+      if (!target->empty()) return std::nullopt;  // a second one
+      ++i;
+      while (i < n && blank(line[i])) ++i;
+    }
+    size_t start = i;
+    while (i < n && plainWordChar(line[i])) ++i;
+    // A word must end at a blank or the end of the line; "2>x", "a;b", "$x"
+    // and the like are the shell's.
+    if (i == start || (i < n && !blank(line[i]))) return std::nullopt;
+    std::string word(line.substr(start, i - start));
+    if (target) {
+      *target = std::move(word);
+    } else {
+      cmd.words.push_back(std::move(word));
+    }
+  }
+  if (cmd.words.empty()) return std::nullopt;
+  return cmd;
+}
+
+ShellInterpreter::ShellInterpreter(std::string helperDir) : helperDir_(std::move(helperDir)) {
   const char* userPath = std::getenv("PATH");
-  path_ = "PATH=" + helperDir;
+  path_ = "PATH=" + helperDir_;
   path_ += ":";
   path_ += userPath && *userPath ? userPath : "/usr/local/bin:/usr/bin:/bin";
 }
@@ -47,25 +126,17 @@ CommandResult ShellInterpreter::run(const std::string& command) {
   env.push_back(path_.data());
   env.push_back(nullptr);
 
-  char sh[] = "/bin/sh";
-  char dashC[] = "-c";
-  std::string text = command;
-  char* argv[] = {sh, dashC, text.data(), nullptr};
-
-  // The command runs in a process group of its own, so that a termination
-  // signal can be passed on to everything it started, not to the shell alone.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-
   CommandResult result;
   pid_t pid;
-  int rc = posix_spawn(&pid, sh, nullptr, &attr, argv, env.data());
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    result.error = systemReason(rc);
-    return result;
+  if (!spawnDirectly(command, helperDir_, env.data(), &pid)) {
+    char sh[] = "/bin/sh";
+    char dashC[] = "-c";
+    std::string text = command;
+    char* argv[] = {sh, dashC, text.data(), nullptr};
+    if (int rc = spawnInOwnGroup(&pid, sh, argv, env.data(), nullptr); rc != 0) {
+      result.error = systemReason(rc);
+      return result;
+    }
   }
   result.started = true;
   int status = 0;

@@ -72,8 +72,9 @@ TEST(Programs, AFailingLargeCategorySorterEndsTheRun) {
 TEST(Programs, AFailingCrashingOrMissingArchiverKeepsTheList) {
   for (const ProgramCase& c : {
            ProgramCase{"pkzip", "exit 2", "exited with status 2"},
-           // The shell in between reports the crash as 128 + the signal.
-           ProgramCase{"pkzip", "kill -SEGV $$", "exited with status 139"},
+           // Our helpers start without a shell in between, so the crash
+           // itself is seen.
+           ProgramCase{"pkzip", "kill -SEGV $$", "killed by signal 11"},
            ProgramCase{"pkzip", "", "exited with status 127"},
        }) {
     for (const char* deleteAnswer : {"n", "y"}) {

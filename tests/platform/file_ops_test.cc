@@ -53,5 +53,62 @@ TEST(ShellInterpreter, RunsInTheShellWithHelpersFirstOnPath) {
   EXPECT_EQ(sh.run("no-such-program-here 2>/dev/null").exitStatus, 127);
 }
 
+TEST(ShellInterpreter, HelperWithRedirectionsReadsAndWritesTheNamedFiles) {
+  testing::TempDir dir;
+  dir.write("upper", "#!/bin/sh\ntr a-z A-Z\n");
+  chmod(dir.file("upper").c_str(), 0755);
+  dir.write("in", "abc\r\n");
+  ShellInterpreter sh(dir.path());
+  EXPECT_TRUE(sh.run("upper <" + dir.file("in") + " > " + dir.file("out")).succeeded());
+  EXPECT_EQ(dir.read("out"), "ABC\r\n");
+  // An input that cannot be opened is the shell's to report: no output file.
+  CommandResult r = sh.run("upper <" + dir.file("missing") + " >" + dir.file("out2") + " 2>/dev/null");
+  EXPECT_TRUE(r.started);
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_FALSE(fileExists(dir.file("out2")));
+  r = sh.run("upper <" + dir.file("missing") + " >" + dir.file("out2"));
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_FALSE(fileExists(dir.file("out2")));
+}
+
+TEST(SimpleCommand, OnlyLinesTheShellTakesWordForWord) {
+  struct Case {
+    const char* line;
+    bool simple;
+    std::vector<std::string> words;
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"sort.exe <hold_fil >new_fil", true, {"sort.exe"}, "hold_fil", "new_fil"},
+      {"qsort.exe hold_fil new_fil", true, {"qsort.exe", "hold_fil", "new_fil"}, "", ""},
+      {" pkzip MLIST  MLIST.TXT ", true, {"pkzip", "MLIST", "MLIST.TXT"}, "", ""},
+      {"a < x\t> /d/y-1,2+3:4@5", true, {"a"}, "x", "/d/y-1,2+3:4@5"},
+      {"a >x b", true, {"a", "b"}, "", "x"},
+      {"", false, {}, "", ""},
+      {"   ", false, {}, "", ""},
+      {"<x", false, {}, "", ""},
+      {"a >", false, {}, "", ""},
+      {"a 2>x", false, {}, "", ""},
+      {"a >>x", false, {}, "", ""},
+      {"a <x <y", false, {}, "", ""},
+      {"a;b", false, {}, "", ""},
+      {"a $HOME", false, {}, "", ""},
+      {"a 'b c'", false, {}, "", ""},
+      {"a|b", false, {}, "", ""},
+      {"a *", false, {}, "", ""},
+      {"X=1 a", false, {}, "", ""},
+      {"pkzip C:\\BBS\\MLIST", false, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::optional<SimpleCommand> cmd = parseSimpleCommand(c.line);
+    ASSERT_EQ(cmd.has_value(), c.simple) << c.line;
+    if (!cmd) continue;
+    EXPECT_EQ(cmd->words, c.words) << c.line;
+    EXPECT_EQ(cmd->input, c.input) << c.line;
+    EXPECT_EQ(cmd->output, c.output) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace kel
