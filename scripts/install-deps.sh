@@ -5,7 +5,7 @@ set -eu
 
 packages="build-essential cmake pkg-config make
 libgtest-dev libgmock-dev googletest
-libncurses-dev libzip-dev libvterm-dev
+libncurses-dev libzip-dev zlib1g-dev libvterm-dev
 faketime unzip lhasa nomarch unar valgrind"
 if [ "${1:-}" = "--fuzz" ]; then
   packages="$packages clang libclang-rt-dev"

@@ -134,7 +134,8 @@ TEST(ArchiversTest, WriteArchivesThatDebianExtractorsRead) {
   }
 }
 
-// A large list of varied lines: many blocks of LZH's -lh5-.
+// A large list of varied lines: many blocks of LZH's -lh5-, and more than
+// one of the pieces pkzip deflates side by side.
 TEST(ArchiversTest, CompressALargeList) {
   struct MethodCase {
     const char* program;
@@ -148,7 +149,7 @@ TEST(ArchiversTest, CompressALargeList) {
   };
   std::mt19937 rng(11);
   std::string list;
-  for (int i = 0; i < 6000; ++i) {
+  for (int i = 0; i < 16000; ++i) {
     std::string line = "F" + std::to_string(rng() % 100000) + ".ZIP    " + std::to_string(rng() % 9999999) +
                        "  " + std::string(1 + rng() % 30, static_cast<char>('A' + rng() % 26)) + " \x90";
     line.resize(79, ' ');

@@ -1,16 +1,69 @@
 // "pkzip ARCHIVE FILE": adds FILE, deflated, to ARCHIVE.ZIP, replacing a
-// member of its name. libzip writes the new archive to a temporary beside
-// the old one and renames it into place.
+// member of its name. The member is deflated here, in pieces side by side
+// on every core; libzip takes the finished stream as it stands, writes the
+// new archive to a temporary beside the old one and renames it into place.
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "archive_support.h"
+#include "parallel_deflate.h"
 
 namespace {
 
 std::string zipReason(zip_error_t* e) { return zip_error_strerror(e); }
+
+// zlib's default level: level 9 took four times as long for 2 % less.
+constexpr int kLevel = 6;
+
+// The already deflated member, handed to libzip with its sizes, CRC and
+// method, so that libzip copies it instead of compressing it again.
+struct DeflatedMember {
+  const kel::DeflatedData* deflated;
+  size_t size;
+  time_t modified;
+  size_t pos = 0;
+};
+
+zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* m = static_cast<DeflatedMember*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      m->pos = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      size_t n = std::min<size_t>(len, m->deflated->bytes.size() - m->pos);
+      std::memcpy(data, m->deflated->bytes.data() + m->pos, n);
+      m->pos += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                  ZIP_STAT_MTIME;
+      st->size = m->size;
+      st->comp_size = m->deflated->bytes.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = m->deflated->crc;
+      st->mtime = m->modified;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+      return 2 * sizeof(int);  // no error of its own to report
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      return -1;
+  }
+}
 
 }  // namespace
 
@@ -27,6 +80,9 @@ int main(int argc, char** argv) {
   std::string err;
   MemberFile member;
   if (!readMemberFile(file, &member, &err)) return reportFailure(program, file, err);
+  DeflatedData deflated;
+  if (!deflateInPieces(member.data, kLevel, &deflated, &err)) return reportFailure(program, file, err);
+  DeflatedMember source{&deflated, member.data.size(), member.modified};
 
   int code = 0;
   zip_t* za = zip_open(archive.c_str(), ZIP_CREATE, &code);
@@ -37,7 +93,7 @@ int main(int argc, char** argv) {
     zip_error_fini(&e);
     return reportFailure(program, archive, err);
   }
-  zip_source_t* src = zip_source_buffer(za, member.data.data(), member.data.size(), 0);
+  zip_source_t* src = zip_source_function(za, deflatedSource, &source);
   zip_int64_t index = src ? zip_file_add(za, baseName(file).c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) : -1;
   if (index < 0) {
     if (src) zip_source_free(src);
@@ -46,8 +102,7 @@ int main(int argc, char** argv) {
     return reportFailure(program, archive, err);
   }
   zip_uint64_t i = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 6) != 0 ||
-      zip_file_set_mtime(za, i, member.modified, 0) != 0 || zip_close(za) != 0) {
+  if (zip_file_set_mtime(za, i, member.modified, 0) != 0 || zip_close(za) != 0) {
     err = zipReason(zip_get_error(za));
     zip_discard(za);
     return reportFailure(program, archive, err);
