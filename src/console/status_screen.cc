@@ -100,25 +100,24 @@ constexpr int kRecordDigitsCol = 5 + sizeof kRecordPrefix - 1;
 
 void StatusScreen::showRecordSlow(int32_t recordNumber) {
   RecordLine& r = record_;
-  // The next number, and nothing else has written on the row since: the
-  // digits from the first that changes on.
-  if (r.valid && r.number >= 0 && recordNumber == int64_t{r.number} + 1 &&
-      screen_.selectedWindow() == r.window && screen_.colours().normal == r.attr &&
+  // A larger number of as many digits (the next one, or the last of a run
+  // of records shown at once), and nothing else has written on the row
+  // since: the digits from the first that changes on.
+  char digits[12];
+  if (r.valid && r.number >= 0 && recordNumber > r.number &&
+      formatNumber(recordNumber, digits) == r.length && screen_.selectedWindow() == r.window &&
+      screen_.colours().normal == r.attr &&
       (screen_.generation() == hotGeneration_ || screen_.rowVersion(r.row) == r.rowVersion)) {
-    int i = r.length - 1;
-    while (i >= 0 && r.digits[i] == '9') --i;
-    if (i >= 0) {
-      ++r.digits[i];
-      for (int k = i + 1; k < r.length; ++k) r.digits[k] = '0';
-      // Ends where the whole text ends, so the cursor lands where it would.
-      screen_.printShortAt(r.row, r.digitsCol + i, r.attr,
-                           std::string_view(r.digits + i, r.length - i));
-      r.number = recordNumber;
-      r.rowVersion = screen_.rowVersion(r.row);
-      hotGeneration_ = screen_.generation();
-      update();
-      return;
-    }
+    int i = 0;
+    while (digits[i] == r.digits[i]) ++i;  // they differ somewhere
+    std::memcpy(r.digits + i, digits + i, static_cast<size_t>(r.length - i));
+    // Ends where the whole text ends, so the cursor lands where it would.
+    screen_.printShortAt(r.row, r.digitsCol + i, r.attr, std::string_view(r.digits + i, r.length - i));
+    r.number = recordNumber;
+    r.rowVersion = screen_.rowVersion(r.row);
+    hotGeneration_ = screen_.generation();
+    update();
+    return;
   }
   showWholeRecord(recordNumber);
 }

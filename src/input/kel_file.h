@@ -117,6 +117,21 @@ class KelReader {
     return nextRecordFrom(r, record);
   }
 
+  // Passes over records that do not carry `code`, at most `max`, as if each
+  // had been given out by nextRecord, and returns how many. Only standard
+  // lines past a file's first are passed over; it stops before any other.
+  size_t skipRecordsWithout(std::string_view code, size_t max) {
+    if (passEnded_ || firstLine_) return 0;
+    const char c0 = code.size() == 3 ? code[0] : '\0';
+    const char c1 = code.size() == 3 ? code[1] : '\0';
+    const char c2 = code.size() == 3 ? code[2] : '\n';  // no standard line has it
+    size_t n = current_->skipStandardLines(
+        max, [=](const char* p) { return p[77] != c0 || p[78] != c1 || p[79] != c2; });
+    recordNumber_ = static_cast<int32_t>(static_cast<uint32_t>(recordNumber_) +
+                                         static_cast<uint32_t>(n));
+    return n;
+  }
+
   // Records given out in this pass; the last record's number.
   int32_t recordNumber() const { return recordNumber_; }
 

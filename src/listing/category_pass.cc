@@ -45,6 +45,10 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
 
 }  // namespace
 
+// At most this many records between two updates of the screen: a few
+// microseconds of reading.
+constexpr size_t kRecordsShownAtOnce = 256;
+
 bool selectRecord(const FileRecord& record, std::string_view areaCode, DosWriter& hold,
                   Tally& categoryTally, Tally& bbsTally) {
   if (!record.areaCodeEquals(areaCode)) return false;
@@ -75,7 +79,14 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   // The texts of 0 and 0 stand for a pass without records.
   CountText filesText(0), bytesText(0);
   FileRecord record;
-  while (ctx.kel.nextRecord(record)) {
+  while (true) {
+    // Most records belong to other categories: a run of them leaves the
+    // screen as the last of them would, so it is shown once.
+    if (ctx.kel.skipRecordsWithout(areaCode, kRecordsShownAtOnce) != 0) {
+      ctx.status.showRecord(ctx.kel.recordNumber());
+      ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
+    }
+    if (!ctx.kel.nextRecord(record)) break;
     if (pendingTermination() != 0) break;  // a large database takes a while
     ctx.status.showRecord(ctx.kel.recordNumber());
     // The count texts change only with the tally: most records of a pass

@@ -253,6 +253,13 @@ TEST(StatusScreenRun, PartialRewritesEqualWholeTexts) {
       {"999999", [&] { record(999999); }},
       {"1000000", [&] { record(1000000); }},
       {"1000009", [&] { record(1000009); }},
+      // A run of records shown at once: a jump to a larger number.
+      {"1000265: a jump", [&] { record(1000265); }},
+      {"1000266", [&] { record(1000266); }},
+      {"1009999: a jump that changes the middle digits", [&] { record(1009999); }},
+      {"1010254: a jump with a carry", [&] { record(1010254); }},
+      {"10000100: a jump into a new digit", [&] { record(10000100); }},
+      {"10000356", [&] { record(10000356); }},
       {"2147483647", [&] { record(2147483647); }},
       {"wraps to -2147483648", [&] { record(-2147483647 - 1); }},
       {"-2147483647", [&] { record(-2147483647); }},

@@ -1,6 +1,8 @@
 #include "input/kel_file.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +149,53 @@ TEST_F(KelChain, NumbersRecordsAcrossTheChainInEveryPass) {
   EXPECT_EQ(openDescriptors(), descriptors);  // continuation files closed
   EXPECT_EQ(pass(), first);
   EXPECT_TRUE(warnings_.empty());
+}
+
+// Records of other categories passed over a few at a time count as given
+// out; no record of the category is passed over, and no file's first line,
+// so the chain is still followed.
+TEST_F(KelChain, SkippingOtherCategoriesKeepsNumbersAndTheChain) {
+  auto mixed = [](const std::string& prefix, int count) {
+    std::string out;
+    for (int i = 1; i <= count; ++i)
+      out += kelLine(prefix + std::to_string(i), "1", "  01-27-94", i % 5 == 0 ? "A01" : "B02");
+    return out;
+  };
+  write("KEL.DAT", kelLine("README.TXT", "1", "  (C2.DAT)", "B02") + mixed("K", 23) + "SHORT\r\n" +
+                       mixed("L", 7));
+  write("C2.DAT", kelLine("FIRST.TXT", "1", "  (C3.DAT)", "B02") + mixed("C", 12));
+  write("C3.DAT", kelLine("THIRD.TXT", "1", "", "A01") + mixed("D", 9));
+  openKel("KEL.DAT");
+  const std::vector<std::string> all = pass();
+  ASSERT_EQ(all.size(), 55u);
+  for (size_t max : {1, 2, 3, 1000}) {
+    SCOPED_TRACE(max);
+    std::string err;
+    ASSERT_TRUE(reader_.startRecordPass(&err)) << err;
+    std::vector<std::string> given;
+    FileRecord rec;
+    size_t seen = 0;
+    while (true) {
+      size_t n = reader_.skipRecordsWithout("A01", max);
+      ASSERT_LE(n, max);
+      seen += n;
+      ASSERT_EQ(reader_.recordNumber(), static_cast<int32_t>(seen));
+      if (!reader_.nextRecord(rec)) break;
+      ++seen;
+      ASSERT_EQ(reader_.recordNumber(), static_cast<int32_t>(seen));
+      std::string line(rec.line().substr(0, rec.line().size() - 1));
+      ASSERT_EQ(line, all[seen - 1]);
+      given.push_back(line);
+    }
+    EXPECT_EQ(seen, all.size());
+    std::vector<std::string> wanted;  // every A01 record, the first lines, the short one
+    for (const std::string& l : all)
+      if (l.size() < 80 || l.substr(77) == "A01" || l.find('(') != std::string::npos ||
+          l.rfind("THIRD", 0) == 0)
+        wanted.push_back(l);
+    for (const std::string& w : wanted)
+      EXPECT_NE(std::find(given.begin(), given.end(), w), given.end()) << w;
+  }
 }
 
 TEST_F(KelChain, ContinuationMarkerRules) {

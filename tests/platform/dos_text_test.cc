@@ -156,6 +156,52 @@ TEST(DosReader, NearlyStandardLinesAnywhereInTheBuffer) {
   EXPECT_EQ(readAll(withCtrlZ, 84), referenceRead(withCtrlZ, 84));
 }
 
+// Reads like readAll with limit 84, but first passes over standard lines
+// whose columns 77-79 are not "STP", at most `max` at a time: every line
+// passed over must be the next piece, exactly as a read would give it.
+std::vector<Piece> readSkipping(const std::string& bytes, size_t max) {
+  testing::TempDir dir;
+  DosReader r;
+  EXPECT_TRUE(r.open(dir.write("f", bytes), nullptr));
+  std::vector<Piece> pieces;
+  for (int guard = 0; guard < 100000; ++guard) {
+    std::vector<std::string> skipped;
+    size_t n = r.skipStandardLines(max, [&](const char* p) {
+      if (std::string_view(p + 77, 3) == "STP") return false;
+      skipped.emplace_back(p, 80);
+      return true;
+    });
+    EXPECT_LE(n, max);
+    EXPECT_EQ(n, skipped.size());
+    for (const std::string& line : skipped) pieces.push_back({line + "\n", false});
+    LineView lv = r.readLineView(84);
+    pieces.push_back({std::string(lv.view()), lv.reachedEnd});
+    if (lv.reachedEnd) break;
+  }
+  return pieces;
+}
+
+TEST(DosReader, SkippingStandardLinesTakesThemAsReadingWould) {
+  const std::string x80(80, 'x');
+  const std::string stop = x80.substr(0, 77) + "STP\r\n";
+  const std::vector<std::string> variants = {
+      x80 + "\r\n", x80 + "\r\n", x80 + "\r\n", stop,
+      x80.substr(0, 40) + "\n" + x80.substr(41) + "\r\n",  // LF before column 80
+      x80 + "\r\r\n", x80 + "\n", x80 + "x\r\n", x80.substr(0, 79) + "\r\n",
+  };
+  for (size_t shift : {0, 1, 37, 81}) {
+    for (size_t max : {1, 3, 256, 100000}) {
+      std::string bytes = std::string(shift, 's') + "\r\n";
+      for (int i = 0; bytes.size() < 140 * 1024; ++i)
+        bytes += variants[(i * 7 + i / 13) % variants.size()];
+      bytes += x80 + "\r";  // ends inside a standard line
+      ASSERT_EQ(readSkipping(bytes, max), referenceRead(bytes, 84)) << shift << " " << max;
+    }
+  }
+  std::string withCtrlZ = x80 + "\r\n" + x80 + "\r\n" + x80.substr(0, 50) + "\x1a" + x80.substr(50) + "\r\n";
+  EXPECT_EQ(readSkipping(withCtrlZ, 10), referenceRead(withCtrlZ, 84));
+}
+
 TEST(DosReader, RewindStartsOver) {
   testing::TempDir dir;
   DosReader r;
