@@ -66,7 +66,7 @@ class DosReader {
     // the general path would give; anything else goes there.
     if (limit > kStandardLength && end_ - pos_ >= kStandardLength + 2) {
       char* p = buf_ + pos_;
-      if (p[kStandardLength] == '\r' && p[kStandardLength + 1] == '\n' && !hasLineFeed80(p)) {
+      if (p[kStandardLength] == '\r' && p[kStandardLength + 1] == '\n' && !hasLineEndOrCtrlZ80(p)) {
         p[kStandardLength] = '\n';
         pos_ += kStandardLength + 2;
         return LineView{p, kStandardLength + 1, false};
@@ -87,7 +87,7 @@ class DosReader {
     const char* const last = buf_ + end_ - kLine;
     size_t n = 0;
     while (n < max && p <= last && p[kStandardLength] == '\r' && p[kStandardLength + 1] == '\n' &&
-           !hasLineFeed80(p) && skip(p)) {
+           !hasLineEndOrCtrlZ80(p) && skip(p)) {
       p += kLine;
       ++n;
     }
@@ -105,16 +105,22 @@ class DosReader {
 
  private:
   static constexpr size_t kStandardLength = 80;
-  static bool hasLineFeed80(const char* p) {
+  // A LF or a Ctrl-Z among the first 80 characters. The Ctrl-Z that ends
+  // the file is found by whichever read comes to it first: here, or the
+  // general path, which looks for it before it takes a line.
+  static bool hasLineEndOrCtrlZ80(const char* p) {
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
+    // x | 0x10 is 0x1A for LF (0x0A) and Ctrl-Z (0x1A) only.
+    const __m128i bit = _mm_set1_epi8(0x10), target = _mm_set1_epi8(0x1A);
     auto eq = [&](int at) {
-      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), lf);
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return _mm_cmpeq_epi8(_mm_or_si128(v, bit), target);
     };
     __m128i any = _mm_or_si128(_mm_or_si128(eq(0), eq(16)), _mm_or_si128(eq(32), eq(48)));
     return _mm_movemask_epi8(_mm_or_si128(any, eq(64))) != 0;
 #else
-    return std::memchr(p, '\n', kStandardLength) != nullptr;
+    return std::memchr(p, '\n', kStandardLength) != nullptr ||
+           std::memchr(p, 0x1A, kStandardLength) != nullptr;
 #endif
   }
   LineView readLineViewGeneral(size_t limit);
@@ -125,6 +131,7 @@ class DosReader {
 
   int fd_ = -1;
   bool eof_ = false;      // no raw bytes beyond end_ (end, Ctrl-Z or error)
+                          // (a Ctrl-Z not yet come to may still stand before end_)
   bool mayWait_ = false;  // not a regular file: a read may wait for data
   char* buf_;             // raw bytes; CR LF pairs are turned into LF in place
   size_t pos_ = 0, end_ = 0;

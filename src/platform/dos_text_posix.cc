@@ -110,12 +110,7 @@ void DosReader::ensure(size_t want) {
       eof_ = true;
       break;
     }
-    if (const void* z = memchr(buf_ + end_, kCtrlZ, n)) {
-      end_ = static_cast<const char*>(z) - buf_;
-      eof_ = true;
-    } else {
-      end_ += n;
-    }
+    end_ += n;
   }
 }
 
@@ -125,9 +120,16 @@ LineView DosReader::readLineViewGeneral(size_t limit) {
   ensure(limit + 1);
   LineView v;
   v.text = buf_ + pos_;
-  const size_t avail = end_ - pos_;
-  const size_t span = avail < limit + 1 ? avail : limit + 1;
   char* p = buf_ + pos_;
+  size_t avail = end_ - pos_;
+  size_t span = avail < limit + 1 ? avail : limit + 1;
+  // The first Ctrl-Z ends the file; every byte before it has been looked at.
+  if (const void* z = memchr(p, kCtrlZ, span)) {
+    end_ = static_cast<size_t>(static_cast<const char*>(z) - buf_);
+    eof_ = true;
+    avail = end_ - pos_;
+    span = avail < limit + 1 ? avail : limit + 1;
+  }
   if (const void* nl = memchr(p, '\n', span)) {
     size_t k = static_cast<const char*>(nl) - p;
     if (k > 0 && p[k - 1] == '\r') {  // CR LF: k characters, the last '\n'

@@ -152,8 +152,18 @@ TEST(DosReader, NearlyStandardLinesAnywhereInTheBuffer) {
       ASSERT_EQ(readAll(bytes, 84), referenceRead(bytes, 84)) << "shift " << shift << mixed;
     }
   }
-  std::string withCtrlZ = x80 + "\r\n" + x80.substr(0, 50) + "\x1a" + x80.substr(50) + "\r\n";
-  EXPECT_EQ(readAll(withCtrlZ, 84), referenceRead(withCtrlZ, 84));
+  // The Ctrl-Z that ends the file, in or right after a standard line, deep
+  // in the buffer or past a refill, with standard lines after it.
+  for (size_t lines : {1, 900, 1200}) {
+    for (size_t col : {0, 1, 50, 79, 80, 81}) {
+      std::string bytes;
+      for (size_t i = 0; i < lines; ++i) bytes += x80 + "\r\n";
+      std::string cut = x80 + "\r\n";
+      cut[col] = '\x1a';
+      bytes += cut + x80 + "\r\n\x1a" + x80 + "\r\n";
+      ASSERT_EQ(readAll(bytes, 84), referenceRead(bytes, 84)) << lines << " " << col;
+    }
+  }
 }
 
 // Reads like readAll with limit 84, but first passes over standard lines
@@ -198,8 +208,14 @@ TEST(DosReader, SkippingStandardLinesTakesThemAsReadingWould) {
       ASSERT_EQ(readSkipping(bytes, max), referenceRead(bytes, 84)) << shift << " " << max;
     }
   }
-  std::string withCtrlZ = x80 + "\r\n" + x80 + "\r\n" + x80.substr(0, 50) + "\x1a" + x80.substr(50) + "\r\n";
-  EXPECT_EQ(readSkipping(withCtrlZ, 10), referenceRead(withCtrlZ, 84));
+  for (size_t col : {0, 50, 79, 80, 81}) {
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += x80 + "\r\n";
+    std::string cut = x80 + "\r\n";
+    cut[col] = '\x1a';
+    bytes += cut + x80 + "\r\n";
+    EXPECT_EQ(readSkipping(bytes, 100000), referenceRead(bytes, 84)) << col;
+  }
 }
 
 TEST(DosReader, RewindStartsOver) {
