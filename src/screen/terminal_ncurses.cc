@@ -3,6 +3,7 @@
 #define NCURSES_NOMACROS 1  // refresh(), move() etc. as functions, not macros
 
 #include <curses.h>
+#include <fcntl.h>
 #include <term.h>  // tputs
 #include <langinfo.h>
 #include <poll.h>
@@ -77,6 +78,9 @@ class NcursesTerminal : public Terminal {
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     set_escdelay(100);
+    // No look for typed keys in the middle of a drawing: that look flushes
+    // what is drawn so far, and a drawing would go out in dozens of writes.
+    typeahead(-1);
     colour_ = has_colors();
     if (colour_) {
       start_color();
@@ -93,6 +97,7 @@ class NcursesTerminal : public Terminal {
     keypadOff_ = tigetstr(const_cast<char*>("rmkx"));
     attributesOff_ = tigetstr(const_cast<char*>("sgr0"));
     defineKeys();
+    settleOutput();
     measure();
     live = this;
     static bool registered = false;
@@ -257,6 +262,29 @@ class NcursesTerminal : public Terminal {
     }
     if (code > 0 && (code == ctrlEnd_[0] || code == ctrlEnd_[1])) return Key::CtrlEnd;
     return Key::Other;
+  }
+
+  // ncurses flushes its output after every cursor move until the screen
+  // has been suspended and resumed once, so a drawing would go out in
+  // dozens of writes, each a wake-up of the terminal. One suspend and
+  // resume before anything is drawn, with its output sent to a spare
+  // pseudo-terminal: the real one would see the alternate screen left and
+  // entered again, and the palette reset. Without the spare, drawing is
+  // only slower.
+  static void settleOutput() {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const char* name = master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    int spare = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    int saved = spare >= 0 ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    if (saved >= 0) doupdate();  // what is pending (the modes set so far) goes to the terminal
+    if (saved >= 0 && dup2(spare, STDOUT_FILENO) >= 0) {
+      endwin();
+      doupdate();
+      dup2(saved, STDOUT_FILENO);
+      clearok(curscr, TRUE);  // what ncurses drew went to the spare
+    }
+    for (int fd : {saved, spare, master})
+      if (fd >= 0) ::close(fd);
   }
 
   const Look& look(uint8_t attr) {

@@ -188,6 +188,13 @@ bool PtyTerminal::start(const std::vector<std::string>& argv, const std::vector<
 }
 
 bool PtyTerminal::pump(int waitMs) {
+  if (!readAvailable(waitMs)) return false;
+  feed(raw_.size());
+  vterm_screen_flush_damage(screen_);
+  return !eof_;
+}
+
+bool PtyTerminal::readAvailable(int waitMs) {
   if (eof_) return false;
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, waitMs) <= 0) return true;
@@ -203,30 +210,29 @@ bool PtyTerminal::pump(int waitMs) {
     eof_ = true;  // EIO: every slave descriptor is closed
     break;
   }
-  feed();
-  vterm_screen_flush_damage(screen_);
-  return !eof_;
+  return true;
 }
 
 // libvterm 0.1.4 drops the character written after a REP (CSI n b) that
 // reached the last column, so repeats are spelt out before it sees them.
 // ncurses repeats only ASCII characters, right after writing one.
-void PtyTerminal::feed() {
+void PtyTerminal::feed(size_t end) {
   std::string out;
   size_t i = fed_;
-  while (i < raw_.size()) {
+  const bool last = eof_ && end == raw_.size();  // nothing more will come
+  while (i < end) {
     unsigned char b = raw_[i];
     if (b == 0x1B) {
-      if (i + 1 >= raw_.size() && !eof_) break;  // the rest comes with the next read
-      if (i + 1 < raw_.size() && raw_[i + 1] == '[') {
+      if (i + 1 >= end && !last) break;  // the rest comes with the next read
+      if (i + 1 < end && raw_[i + 1] == '[') {
         size_t j = i + 2;
-        while (j < raw_.size() && (raw_[j] < 0x40 || raw_[j] > 0x7E)) ++j;
-        if (j >= raw_.size() && !eof_) break;
-        if (j < raw_.size() && raw_[j] == 'b' && lastGraphic_ != 0) {
+        while (j < end && (raw_[j] < 0x40 || raw_[j] > 0x7E)) ++j;
+        if (j >= end && !last) break;
+        if (j < end && raw_[j] == 'b' && lastGraphic_ != 0) {
           int count = std::atoi(raw_.substr(i + 2, j - i - 2).c_str());
           out.append(count > 0 ? count : 1, lastGraphic_);
         } else {
-          out.append(raw_, i, std::min(j + 1, raw_.size()) - i);
+          out.append(raw_, i, std::min(j + 1, end) - i);
         }
         i = j + 1;
         lastGraphic_ = 0;
@@ -239,7 +245,7 @@ void PtyTerminal::feed() {
     out += static_cast<char>(b);
     ++i;
   }
-  fed_ = std::min(i, raw_.size());
+  fed_ = std::min(i, end);
   vterm_input_write(vt_, out.data(), out.size());
 }
 
@@ -248,6 +254,27 @@ bool PtyTerminal::waitFor(const std::function<bool()>& done, int limitMs) {
   for (;;) {
     if (done()) return true;
     if (!pump(20) || std::chrono::steady_clock::now() > end) return done();
+  }
+}
+
+// The output is given to the emulator one escape sequence (and the text
+// after it) at a time, and `done` is asked after each: a screen that stood
+// only for a moment, between two drawings that came in one read, is seen.
+bool PtyTerminal::waitForMoment(const std::function<bool()>& done, int limitMs) {
+  auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    if (done()) return true;
+    bool more = readAvailable(20);
+    while (fed_ < raw_.size()) {
+      size_t next = raw_.find('\x1b', fed_ + 1);
+      size_t before = fed_;
+      feed(next == std::string::npos ? raw_.size() : next);
+      if (fed_ == before) feed(raw_.size());  // an escape sequence not yet whole
+      vterm_screen_flush_damage(screen_);
+      if (done()) return true;
+      if (fed_ == before) break;
+    }
+    if (!more || std::chrono::steady_clock::now() > limit) return done();
   }
 }
 

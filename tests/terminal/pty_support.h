@@ -41,6 +41,9 @@ class PtyTerminal {
   // Feeds the program's output to the emulator until `done()` holds. The
   // limit only keeps a broken program from hanging the test run.
   bool waitFor(const std::function<bool()>& done, int limitMs = 20000);
+  // The same, asking `done()` after every escape sequence: for a screen that
+  // may stand only for a moment (and may be caught half drawn).
+  bool waitForMoment(const std::function<bool()>& done, int limitMs = 20000);
   // Waits until the UTF-8 text stands at (row, col).
   bool waitForText(int row, int col, std::string_view utf8, int limitMs = 20000);
   // Waits for the program to end (its output drained); its exit status, or
@@ -71,7 +74,8 @@ class PtyTerminal {
 
  private:
   bool pump(int waitMs);  // false once the output has ended
-  void feed();            // the bytes not yet given to the emulator
+  bool readAvailable(int waitMs);  // into raw_; false once the output has ended
+  void feed(size_t end);  // the bytes before `end` not yet given to the emulator
 
   int rows_, cols_;
   VTerm* vt_ = nullptr;

@@ -119,7 +119,7 @@ TEST(StatusScreenEndToEnd, HostileCategoryTextsReachTheTerminalAsGlyphs) {
   PtyTerminal t;
   ASSERT_TRUE(t.start({kProgram}, {}, board.path().string()));
   // The category is shown: its name's ESC as the left-arrow glyph.
-  ASSERT_TRUE(t.waitFor([&] { return t.text(6, 5, 2) == "U" + utf8(U'\u2190'); }))
+  ASSERT_TRUE(t.waitForMoment([&] { return t.text(6, 5, 2) == "U" + utf8(U'\u2190'); }))
       << t.text(6, 0, 60);
   ASSERT_EQ(t.waitExit(60000), 0);
   EXPECT_EQ(rawControlFault(t.raw()), "");
