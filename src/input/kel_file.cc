@@ -139,7 +139,10 @@ bool KelReader::openContinuation() {
     }
   }
   std::string reason;
-  if (beforeOpen_) beforeOpen_();
+  // Only what is not a regular file (a named pipe, a device) may keep the
+  // open waiting; a screen brought up to date for every regular file of
+  // every pass would cost more than all the other drawing together.
+  if (beforeOpen_ && !fileExists(name)) beforeOpen_();
   if (!continuation_.open(name, &reason)) {
     warnOnce("cannot open continuation file \"" + name + "\": " + reason + "; the chain ends there");
     return false;

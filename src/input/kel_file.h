@@ -95,8 +95,9 @@ class KelReader {
   // taken when a continuation file comes up.
   void setWorkFiles(std::vector<std::string> paths);
 
-  // Called right before a continuation file is opened: opening may wait (a
-  // slow disk, a pipe), so the caller can bring its screen up to date.
+  // Called right before a continuation file that is not a regular file is
+  // opened: opening a named pipe or a device may wait, so the caller can
+  // bring its screen up to date.
   void setBeforeOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
 
   // Rewinds the KEL file; the record number goes back to 0. False with the
