@@ -66,7 +66,11 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   ctx.status.beginCategory(entry.dirName, entry.description);
 
   ctx.status.sync();
-  if (!ctx.hold.create(kHoldFile, &reason)) {
+  // Made anew rather than emptied: a file system that delays allocation
+  // (ext4) writes out a file's old contents when it is emptied and closed,
+  // once per category. A link (to a RAM disk, say) is followed as before.
+  if ((plainFileExists(kHoldFile) && !removeFile(kHoldFile, &reason)) ||
+      !ctx.hold.create(kHoldFile, &reason)) {
     *err = std::string("cannot create: ") + kHoldFile + ": " + reason;
     return false;
   }
