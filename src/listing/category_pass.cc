@@ -64,8 +64,6 @@ bool selectRecord(const FileRecord& record, std::string_view areaCode, DosWriter
 bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::string* err) {
   std::string reason;
   ctx.status.beginCategory(entry.dirName, entry.description);
-
-  ctx.status.sync();
   // Made anew rather than emptied: a file system that delays allocation
   // (ext4) writes out a file's old contents when it is emptied and closed,
   // once per category. A link (to a RAM disk, say) is followed as before.

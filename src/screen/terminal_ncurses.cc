@@ -140,9 +140,9 @@ class NcursesTerminal : public Terminal {
     emit(attributesOff_);  // the colours it may have left behind
     reset_prog_mode();
     emit(keypadOn_);
-    // Whatever the program wrote is forgotten: the next drawing repaints all.
+    // Whatever the program wrote is forgotten: the next drawing repaints all,
+    // from the window that still holds the model as last drawn.
     clearok(curscr, TRUE);
-    drawnValid_ = false;
     shownShape_ = -1;
   }
 
@@ -319,16 +319,23 @@ class NcursesTerminal : public Terminal {
     cchar_t line[kCols];
     for (int r = 0; r < visibleRows_; ++r) {
       const Cell* cells = &screen.cell(r, 0);
-      if (drawnValid_ && std::memcmp(cells, &drawn_[r * kCols], sizeof(Cell) * kCols) == 0)
-        continue;
-      for (int c = 0; c < visibleCols_; ++c) {
+      const Cell* drawn = &drawn_[r * kCols];
+      // Only the cells from the first to the last that changed: most
+      // drawings change a few digits.
+      int first = 0, last = visibleCols_ - 1;
+      if (drawnValid_) {
+        while (first <= last && cells[first] == drawn[first]) ++first;
+        while (last >= first && cells[last] == drawn[last]) --last;
+        if (first > last) continue;
+      }
+      for (int c = first; c <= last; ++c) {
         wchar_t glyph[2] = {unicode_ ? static_cast<wchar_t>(cp437ToUnicode(cells[c].ch))
                                      : static_cast<wchar_t>(cp437ToAscii(cells[c].ch)),
                             0};
         const Look& l = look(cells[c].attr);
         setcchar(&line[c], glyph, l.attrs, l.pair, nullptr);
       }
-      mvwadd_wchnstr(stdscr, r, 0, line, visibleCols_);
+      mvwadd_wchnstr(stdscr, r, first, line + first, last - first + 1);
       std::memcpy(&drawn_[r * kCols], cells, sizeof(Cell) * kCols);
     }
     drawnValid_ = true;
