@@ -120,11 +120,12 @@ bench_board() {
     # shellcheck disable=SC2046
     timed "$name" read "$r" --dir "$dir" -- cat $(cat "$dir.catargs")
     timed "$name" start "$r" -- sh -c "i=0; while [ \$i -lt $ncat ]; do /bin/sh -c true; i=\$((i+1)); done"
-    # What starting the run's sorter costs, without sorting anything.
+    # What starting the run's sorter costs, without sorting anything: the
+    # run starts it directly, as the shell starts a program from its loop.
     if [ -x "$helpers/sort.exe" ]; then
       : >"$work/empty"
       timed "$name" sorter_start "$r" --dir "$work" -- sh -c \
-        "i=0; while [ \$i -lt $ncat ]; do /bin/sh -c '\"$helpers/sort.exe\" <empty >empty.out'; i=\$((i+1)); done"
+        "i=0; while [ \$i -lt $ncat ]; do '$helpers/sort.exe' <empty >empty.out; i=\$((i+1)); done"
     fi
     archive=$(archiver_command "$dir")
     if [ -n "$archive" ]; then
@@ -249,7 +250,7 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
       label["read"] = "3 reading floor (cat)"
       label["start"] = "4 starting floor (sh -c true)"
       label["archive"] = "6 the archiver alone"
-      label["sorter_start"] = "7 sh -c sort.exe, empty input"
+      label["sorter_start"] = "7 sort.exe started, empty input"
       label["sort_ours"] = "5 our sorters"
       label["sort_gnu"] = "5 GNU sort, LC_ALL=C"
       printf "\n%-9s %-32s %9s %9s %9s %9s %9s %9s\n", "board", "measurement", "median_s", "min_s", "max_s", "cpu_s", "rss_kib", "tree_kib"
@@ -266,12 +267,12 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
         b = bl[bi]; r1 = r2 = r5 = r6 = ""; c1 = c2 = c5 = c6 = 0
         for (r = 1; r <= nr[b]; r++) {
           if ((b, "read", r) in w && w[b, "read", r] + w[b, "start", r] > 0) { r1 = r1 " " w[b, "run", r] / (w[b, "read", r] + w[b, "start", r]); c1++ }
-          if ((b, "sorter_start", r) in w) { r6 = r6 " " w[b, "run", r] / (w[b, "read", r] + w[b, "sorter_start", r] + w[b, "archive", r]); c6++ }
+          if ((b, "sort_ours", r) in w) { r6 = r6 " " w[b, "run", r] / (w[b, "read", r] + w[b, "sort_ours", r] + w[b, "archive", r]); c6++ }
           if ((b, "pty", r) in w && w[b, "run", r] > 0) { r2 = r2 " " w[b, "pty", r] / w[b, "run", r]; c2++ }
           if ((b, "sort_ours", r) in w && w[b, "sort_gnu", r] > 0) { r5 = r5 " " w[b, "sort_ours", r] / w[b, "sort_gnu", r]; c5++ }
         }
         if (c1) { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+4)", v, "<= 1.5", v <= 1.5 ? "ok" : "MISSED" }
-        if (c6) { v = median(r6, c6); printf "%-9s %-32s %9.3f %9s\n", b, "1/(3+6+7), all outside work", v, "-" }
+        if (c6) { v = median(r6, c6); printf "%-9s %-32s %9.3f %9s\n", b, "1/(3+5+6), all outside work", v, "-" }
         if (c2) { v = median(r2, c2); printf "%-9s %-32s %9.3f %9s %s\n", b, "2/1", v, "<= 1.1", v <= 1.1 ? "ok" : "MISSED" }
         if (c5) { v = median(r5, c5); printf "%-9s %-32s %9.3f %9s %s\n", b, "5 ours/GNU", v, "<= 1.0", v <= 1.0 ? "ok" : "MISSED" }
       }
