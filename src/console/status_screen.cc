@@ -233,7 +233,7 @@ void StatusScreen::beforeExternalProgram() {
 void StatusScreen::afterExternalProgram() {
   if (display_) {
     display_->afterExternalProgram();
-    display_->refresh(screen_, true);
+    display_->refresh(screen_, false);  // the Display repaints at its own rate
   }
 }
 

@@ -111,7 +111,8 @@ class NcursesTerminal : public Terminal {
 
   void refresh(const Screen& screen, bool force) override {
     if (!open_) return;
-    bool same = &screen == model_ && screen.generation() == drawnGeneration_ && drawnValid_;
+    bool same = &screen == model_ && screen.generation() == drawnGeneration_ && drawnValid_ &&
+                !repaintPending_;
     model_ = &screen;
     if (!force) {
       if (same || ++calls_ < kCallsPerClockLook) return;
@@ -120,13 +121,18 @@ class NcursesTerminal : public Terminal {
       clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
       if (nanosSince(lastDraw_, now) < kFrameNanos) return;
     }
+    if (repaintPending_) repaintNow();
     draw(screen);
   }
 
   void beforeExternalProgram(const Screen& screen) override {
     if (!open_) return;
     model_ = &screen;
+    // What the last program left on the terminal is painted over at most
+    // once a frame: the next one writes at the model's cursor all the same.
+    if (repaintPending_ && frameElapsedSince(lastRepaint_)) repaintNow();
     draw(screen);  // the model, and the real cursor at the model's cursor
+    getyx(stdscr, cursorBeforeRow_, cursorBeforeCol_);  // where ncurses knows it to be
     // The program gets the terminal as the shell had it, on this screen.
     vidattr(A_NORMAL);
     doupdate();
@@ -140,9 +146,13 @@ class NcursesTerminal : public Terminal {
     emit(attributesOff_);  // the colours it may have left behind
     reset_prog_mode();
     emit(keypadOn_);
-    // Whatever the program wrote is forgotten: the next drawing repaints all,
-    // from the window that still holds the model as last drawn.
-    clearok(curscr, TRUE);
+    // The cursor may be anywhere now: it is put back, addressed absolutely,
+    // where ncurses still takes it to be. Whatever the program wrote is
+    // forgotten: a drawing repaints all from the window, which still holds
+    // the model as last drawn, at the next wait or key read, or once a frame
+    // has passed.
+    if (usable(cursor_address)) emit(tiparm(cursor_address, cursorBeforeRow_, cursorBeforeCol_));
+    repaintPending_ = true;
     shownShape_ = -1;
   }
 
@@ -355,6 +365,17 @@ class NcursesTerminal : public Terminal {
     clock_gettime(CLOCK_MONOTONIC_COARSE, &lastDraw_);
   }
 
+  void repaintNow() {
+    clearok(curscr, TRUE);
+    repaintPending_ = false;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &lastRepaint_);
+  }
+  bool frameElapsedSince(const timespec& then) const {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return nanosSince(then, now) >= kFrameNanos;
+  }
+
   SCREEN* sp_;
   bool open_ = true;
   bool unicode_;
@@ -374,6 +395,9 @@ class NcursesTerminal : public Terminal {
   int shownShape_ = -1;
   unsigned calls_ = 0;
   timespec lastDraw_{};
+  bool repaintPending_ = false;  // an external program may have written
+  int cursorBeforeRow_ = 0, cursorBeforeCol_ = 0;
+  timespec lastRepaint_{};
 
   Look looks_[256];
   short pairs_[16][8];

@@ -408,7 +408,7 @@ TEST(StatusScreenDisplay, UpdatesAreLazyWaitsDraw) {
   st.sync();
   st.beforeExternalProgram();
   st.afterExternalProgram();
-  EXPECT_EQ(d.calls, (std::vector<std::string>{"draw", "update", "draw", "before", "after", "draw"}));
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"draw", "update", "draw", "before", "after", "update"}));
   d.calls.clear();
   for (int n = 2; n < 2 + 64; ++n) {
     st.showRecord(n);

@@ -2,6 +2,7 @@
 // shows each key it reads on row 20 until 'q'.
 //   kel_terminal_demo status            the demo status screen
 //   kel_terminal_demo external COMMAND  a large-category sorter step around COMMAND
+//   kel_terminal_demo external2 C1 C2   two small-category sorter steps around C1, C2
 //   kel_terminal_demo flood COUNT       COUNT record updates as fast as they come
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,19 @@ int main(int argc, char** argv) {
     st.afterExternalProgram();
     st.clearRows(19, 23);
     st.endSorting();
+  } else if (std::strcmp(argv[1], "external2") == 0 && argc > 3) {
+    // Two programs one right after the other, as the sorters of two small
+    // categories run: the first may leave the cursor anywhere.
+    st.open();
+    st.beginRun();
+    for (int i = 2; i <= 3; ++i) {
+      st.showSorting(i == 2 ? "First" : "Second");
+      st.beforeExternalProgram();
+      int rc = std::system(argv[i]);
+      (void)rc;
+      st.afterExternalProgram();
+      st.endSorting();
+    }
   } else if (std::strcmp(argv[1], "flood") == 0 && argc > 2) {
     st.open();
     st.beginRun();

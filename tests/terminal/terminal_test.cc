@@ -237,6 +237,34 @@ TEST(TerminalScreen, ExternalProgramWritesAtTheModelsCursor) {
   EXPECT_FALSE(t.altScreen());
 }
 
+// After a program the terminal is painted over lazily, at most once a frame;
+// the next program still writes at the model's cursor, however the last one
+// left the real cursor, and at the next key read the screen is the model.
+TEST(TerminalScreen, ProgramsOneAfterAnotherWriteAtTheModelsCursor) {
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kDemo, "external2", "printf '\\033[3;70HFIRST\\n\\nMORE'",
+                       "printf 'SECOND'; read answer"}));
+  screen::Screen model;
+  StatusScreen st(model, nullptr);
+  st.open();
+  st.beginRun();
+  st.showSorting("First");
+  st.endSorting();
+  st.showSorting("Second");
+  const screen::Cursor at = model.cursor();
+  ASSERT_TRUE(t.waitForText(at.row, at.col, "SECOND", 3000)) << [&] {
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += t.text(r, 0, 80) + "|\n";
+    return all;
+  }();
+  t.type("\n");
+  st.endSorting();
+  EXPECT_TRUE(t.waitFor([&] { return firstMismatch(t, model).empty(); }))
+      << firstMismatch(t, model);
+  t.type("q");
+  EXPECT_EQ(t.waitExit(), 0);
+}
+
 // Two million record updates reach the terminal as a bounded number of
 // drawings, not one each; the last one is always shown.
 TEST(TerminalScreen, StatusUpdatesAreDrawnAtABoundedRate) {
