@@ -158,6 +158,12 @@ class NcursesTerminal : public Terminal {
 
   void restore() override {
     if (!open_) return;
+    // The last screen as the model has it (a terminal without an alternate
+    // screen keeps it), with nothing of the last program's output left.
+    if (model_) {
+      if (repaintPending_) repaintNow();
+      draw(*model_);
+    }
     open_ = false;
     if (live == this) live = nullptr;
     curs_set(1);
