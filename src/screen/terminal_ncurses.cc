@@ -44,10 +44,10 @@ int collect(int ch) {
   pendingBytes.push_back(static_cast<char>(ch));
   return ch;
 }
-void emit(const char* cap) {
-  if (!usable(cap)) return;
-  pendingBytes.clear();
-  tputs(cap, 1, collect);
+void add(const char* cap) {
+  if (usable(cap)) tputs(cap, 1, collect);
+}
+void writePending() {
   const char* p = pendingBytes.data();
   size_t left = pendingBytes.size();
   while (left > 0) {
@@ -56,6 +56,11 @@ void emit(const char* cap) {
     p += n;
     left -= static_cast<size_t>(n);
   }
+  pendingBytes.clear();
+}
+void emit(const char* cap) {
+  add(cap);
+  writePending();
 }
 
 long nanosSince(const timespec& a, const timespec& b) {
@@ -94,7 +99,6 @@ class NcursesTerminal : public Terminal {
     cursorStyle_ = tigetstr(const_cast<char*>("Ss"));
     cursorReset_ = tigetstr(const_cast<char*>("Se"));
     keypadOn_ = tigetstr(const_cast<char*>("smkx"));
-    keypadOff_ = tigetstr(const_cast<char*>("rmkx"));
     attributesOff_ = tigetstr(const_cast<char*>("sgr0"));
     defineKeys();
     settleOutput();
@@ -137,21 +141,22 @@ class NcursesTerminal : public Terminal {
     vidattr(A_NORMAL);
     doupdate();
     std::fflush(stdout);
-    emit(keypadOff_);
-    reset_shell_mode();
+    reset_shell_mode();  // the keypad's normal mode with it
   }
 
   void afterExternalProgram() override {
     if (!open_) return;
-    emit(attributesOff_);  // the colours it may have left behind
     reset_prog_mode();
-    emit(keypadOn_);
-    // The cursor may be anywhere now: it is put back, addressed absolutely,
-    // where ncurses still takes it to be. Whatever the program wrote is
-    // forgotten: a drawing repaints all from the window, which still holds
-    // the model as last drawn, at the next wait or key read, or once a frame
-    // has passed.
-    if (usable(cursor_address)) emit(tiparm(cursor_address, cursorBeforeRow_, cursorBeforeCol_));
+    // In one write: the colours it may have left behind reset, the keypad's
+    // application mode, and the cursor, which may be anywhere now, put back,
+    // addressed absolutely, where ncurses still takes it to be. Whatever the
+    // program wrote is forgotten: a drawing repaints all from the window,
+    // which still holds the model as last drawn, at the next wait or key
+    // read, or once a frame has passed.
+    add(attributesOff_);
+    add(keypadOn_);
+    if (usable(cursor_address)) add(tiparm(cursor_address, cursorBeforeRow_, cursorBeforeCol_));
+    writePending();
     repaintPending_ = true;
     shownShape_ = -1;
   }
@@ -390,7 +395,6 @@ class NcursesTerminal : public Terminal {
   const char* cursorStyle_ = nullptr;
   const char* cursorReset_ = nullptr;
   const char* keypadOn_ = nullptr;
-  const char* keypadOff_ = nullptr;
   const char* attributesOff_ = nullptr;
   int ctrlEnd_[2] = {0, 0};
 
