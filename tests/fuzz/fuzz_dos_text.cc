@@ -1,7 +1,9 @@
 // DosReader on arbitrary bytes, with each line limit the program reads with
 // (79: settings and Category File, 81: BBS ad, 84: KEL file and new_fil) and
-// a random one, through readLine, readLineView or both in turn. Every read
-// is compared with a plain model of the translation; readLine's buffer is
+// a random one, through readLine, readLineView or both in turn, or (the KEL
+// reader's way) readLineView after passing over standard lines. Every read
+// and every line passed over is compared with a plain model of the
+// translation; readLine's buffer is
 // exactly limit + 1 bytes so that an overrun shows.
 // The front of the input may ask for a run of filler bytes, which moves the
 // rest across the reader's block boundary (a CR LF split between blocks).
@@ -28,15 +30,27 @@ size_t chooseLimit(Input& in) {
 
 // Reads the whole file and checks every read against the model; returns the
 // number of reads.
-// How reads are made: 0 readLine, 1 readLineView, 2 the two in turn.
+// How reads are made: 0 readLine, 1 readLineView, 2 the two in turn, 3
+// readLineView after passing over standard lines whose column 77 is even,
+// a few at a time.
 size_t readAll(kel::DosReader& reader, std::string_view text, size_t limit, int how,
                size_t maxReads) {
   std::unique_ptr<char[]> buf(new char[limit + 1]);
   size_t pos = 0;
   size_t reads = 0;
   for (; reads < maxReads; ++reads) {
+    if (how == 3) {
+      size_t passed = reader.skipStandardLines(1 + reads % 300, [&](const char* line) {
+        if (line[77] & 1) return false;
+        kel::fuzz::ModelRead want = kel::fuzz::modelRead(text, pos, limit);
+        KEL_FUZZ_CHECK(!want.reachedEnd && want.piece.size() == 81 && want.piece[80] == '\n');
+        KEL_FUZZ_CHECK(std::memcmp(line, want.piece.data(), 80) == 0);
+        return true;
+      });
+      KEL_FUZZ_CHECK(passed <= 1 + reads % 300);
+    }
     kel::fuzz::ModelRead want = kel::fuzz::modelRead(text, pos, limit);
-    bool view = how == 1 || (how == 2 && reads % 2 == 1);
+    bool view = how == 1 || how == 3 || (how == 2 && reads % 2 == 1);
     kel::LineRead got;
     if (view) {
       kel::LineView v = reader.readLineView(limit);
@@ -64,11 +78,19 @@ size_t readAll(kel::DosReader& reader, std::string_view text, size_t limit, int 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
   size_t limit = chooseLimit(in);
-  const int how = in.byte() % 3;
+  const int how = in.byte() % 4;
   if (how != 0 && limit > kel::DosReader::kMaxViewLimit) limit = kel::DosReader::kMaxViewLimit;
+  if (how == 3) limit = 84;  // as the KEL reader reads
   const uint8_t pad = in.byte();
   std::string raw;
-  if (pad & 0x80) {
+  if (how == 3 && (pad & 0x80)) {
+    // Standard lines, their column 77 odd or even, up to near the block's end.
+    for (size_t i = 0; raw.size() + 82 < kBlock - (pad & 0x3f); ++i) {
+      std::string line(80, 'x');
+      line[77] = static_cast<char>('A' + (i * (pad & 7)) % 3);
+      raw += line + "\r\n";
+    }
+  } else if (pad & 0x80) {
     // Lines of 80 characters, or 'x' only, up to just before the block's end.
     const size_t length = kBlock - (pad & 0x3f);
     while (raw.size() < length) raw += (pad & 0x40) ? std::string(80, 'x') : std::string(78, 'x') + "\r\n";

@@ -3,7 +3,9 @@
 // symbolic link "s" to "a", the directory "sub" and the work file
 // "hold_fil"). Two passes must give the records a model of the chain gives
 // (cycles and unusable files end it), numbered from 1, with the size, area
-// code and listing text each record's columns fix. Inputs whose markers
+// code and listing text each record's columns fix; a third pass, passing
+// over other categories' records as the category pass does, must count them
+// and hand out all the rest. Inputs whose markers
 // would lead outside the scratch directory are skipped: a device such as
 // /dev/zero would never end.
 #include <sys/stat.h>
@@ -147,6 +149,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KEL_FUZZ_CHECK(n == want->size());
     KEL_FUZZ_CHECK(reader.error().empty());
   }
+  // A pass that passes over records of other categories, as a category pass
+  // does: what is passed over counts, and is never a record of the category.
+  const std::string code = want->empty() || (*want)[0].size() < 80 ? std::string("A01")
+                                                                   : (*want)[0].substr(77, 3);
+  KEL_FUZZ_CHECK(reader.startRecordPass(&err));
+  kel::FileRecord record;
+  size_t n = 0;
+  for (size_t round = 0;; ++round) {
+    size_t max = 1 + round % 257;
+    size_t passed = reader.skipRecordsWithout(code, max);
+    KEL_FUZZ_CHECK(passed <= max && n + passed <= want->size());
+    for (size_t i = 0; i < passed; ++i, ++n) {
+      const std::string& line = (*want)[n];
+      KEL_FUZZ_CHECK(line.size() == 81 && line[80] == '\n' && line.substr(77, 3) != code);
+    }
+    KEL_FUZZ_CHECK(reader.recordNumber() == static_cast<int32_t>(n));
+    if (!reader.nextRecord(record)) break;
+    KEL_FUZZ_CHECK(n < want->size() && record.line() == (*want)[n]);
+    ++n;
+  }
+  KEL_FUZZ_CHECK(n == want->size());
   reader.close();
   return 0;
 }
