@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "config/install_dialog.h"
@@ -37,13 +35,6 @@ const char* const kPrompts[9] = {
     "What is the path\\name of your BBS ad?",
 };
 constexpr uint8_t kNormal = 0x4E, kReverse = 0x74, kBright = 0x4F, kBlue = 0x1F;
-
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::set<std::string> namesIn(const std::string& dir) {
   std::set<std::string> names;
@@ -183,7 +174,7 @@ TEST_F(InstallDialog, WritesTheAnswersAsTypedAndOpensTheFile) {
   ASSERT_TRUE(run(&err)) << err;
   EXPECT_TRUE(kb_.finished());
 
-  EXPECT_EQ(readBytes("kel_lst.cfg"), readBytes(KEL_TEST_DATA "/config/golden/install_answers.cfg"));
+  EXPECT_EQ(testing::readFile("kel_lst.cfg"), testing::readFile(KEL_TEST_DATA "/config/golden/install_answers.cfg"));
   EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR", "kel_lst.cfg"}));
 
   ASSERT_TRUE(config_.isOpen());
@@ -249,7 +240,7 @@ TEST_F(InstallDialog, EmptyAnswerTestsTheFileOfTheQuestionBeforeAgain) {
   } cases[] = {{3, false, "CATS.TXT"}, {3, true, "CATS.TXT"}, {4, false, "KEL.DAT"}, {4, true, "KEL.DAT"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.empty) + (c.removed ? " removed" : " present"));
-    std::string content = readBytes(c.file);
+    std::string content = testing::readFile(c.file);
     Screen screen = screen_;
     ScriptedKeyboard kb(screen);
     const char* good[] = {"Walnut BBS", "CATS.TXT", "KEL.DAT"};

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,16 +24,8 @@ const fs::path kBuild = KEL_BUILD_DIR;
 const fs::path kSource = KEL_SOURCE_DIR;
 const fs::path kGolden = fs::path(KEL_TEST_DATA) / "run" / "golden";
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using kel::testing::readFile;
+using kel::testing::writeFile;
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
