@@ -66,7 +66,8 @@ bool spawnDirectly(const std::string& command, const std::string& helperDir,
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // In the shell's order, left to right: input first.
+  // Input first: should it fail to open, nothing has been created, and the
+  // shell then runs the line its own way.
   if (!simple->input.empty()) {
     posix_spawn_file_actions_addopen(&actions, 0, simple->input.c_str(), O_RDONLY, 0);
   }
