@@ -19,6 +19,15 @@ std::string fileNameOf(std::string_view workingCopy) {
   return std::string(workingCopy.substr(0, end));
 }
 
+std::string settingPlace(Settings::Line line) {
+  static constexpr const char* kNames[Settings::kPlaceCount] = {
+      "BBS name",        "Category File",    "KEL file", "Directory Text File",
+      "compressed file", "compression type", "delete text file",
+      "bulletin",        "BBS ad",           "tenth line",
+  };
+  return "kel_lst.cfg line " + std::to_string(line + 1) + " (" + kNames[line] + ")";
+}
+
 std::string Settings::fileName(Line line) const { return fileNameOf(copies_[line]); }
 
 void Settings::setAnswer(Line line, std::string_view answer) { stored_[line].assign(answer); }

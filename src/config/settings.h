@@ -88,6 +88,9 @@ class Settings {
   char deleteAnswer_ = '\0';
 };
 
+// Where a setting stands, for messages: "kel_lst.cfg line 8 (bulletin)".
+std::string settingPlace(Settings::Line line);
+
 // A working copy without its trailing blanks.
 std::string fileNameOf(std::string_view workingCopy);
 

@@ -1,4 +1,5 @@
 // kel_lst: writes the board's master list of files and its bulletin.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/command.h"
 #include "platform/signals.h"
+#include "run/options.h"
 #include "run/run.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
@@ -15,8 +17,7 @@ namespace {
 
 void printUsage(std::FILE* to) {
   std::fputs(
-      "Usage: kel_lst\n"
-      "       kel_lst --help | --version\n"
+      "Usage: kel_lst [OPTION]...\n"
       "Writes the board's Master List of Files and its bulletin as kel_lst.cfg in the\n"
       "current directory says, then compresses the list with the chosen archiver.\n"
       "Without kel_lst.cfg it asks the nine set-up questions first (on a terminal).\n"
@@ -33,8 +34,8 @@ void printUsage(std::FILE* to) {
       "  pkarc, lha or pak, taken first from libexec/kel_lst beside bin/.\n"
       "Work files hold_fil and new_fil are made in the current directory.\n"
       "\n"
-      "  --help     show this text\n"
-      "  --version  show the version\n"
+      "  -h, --help     show this text\n"
+      "      --version  show the version\n"
       "\n"
       "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
       "(the reason on standard error; last night's documents stay unless only the\n"
@@ -42,21 +43,30 @@ void printUsage(std::FILE* to) {
       to);
 }
 
+// Standard output written for --help or --version must have reached its
+// file: a full disk or a closed pipe is an error, as with GNU tools.
+int flushedStatus() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "kel_lst: write error: %s\n", std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      printUsage(stdout);
-      return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("kel_lst %s\n", KEL_VERSION);
-      return 0;
-    }
-    std::fprintf(stderr, "kel_lst: unexpected argument: %s\n", argv[1]);
-    std::fputs("Usage: kel_lst (try kel_lst --help)\n", stderr);
-    return 2;
+  kel::CommandLine commandLine = kel::parseCommandLine(argc, argv);
+  if (commandLine.stop) {
+    std::fprintf(stderr, "kel_lst: %s\n", commandLine.error.c_str());
+    std::fputs("Usage: kel_lst [OPTION]... (try kel_lst --help)\n", stderr);
+    return commandLine.exitStatus;
+  }
+  if (commandLine.options.help) {
+    printUsage(stdout);
+    return flushedStatus();
+  }
+  if (commandLine.options.version) {
+    std::printf("kel_lst %s\n", KEL_VERSION);
+    return flushedStatus();
   }
 
   kel::installTerminationHandlers();

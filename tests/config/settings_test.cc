@@ -161,5 +161,11 @@ TEST(Settings, LongLinesStayOneSetting) {
   }
 }
 
+TEST(Settings, MessagesNameTheLineAndTheSetting) {
+  EXPECT_EQ(settingPlace(Settings::kCategoryFilePath), "kel_lst.cfg line 2 (Category File)");
+  EXPECT_EQ(settingPlace(Settings::kBulletinPath), "kel_lst.cfg line 8 (bulletin)");
+  EXPECT_EQ(settingPlace(Settings::kBbsAdPath), "kel_lst.cfg line 9 (BBS ad)");
+}
+
 }  // namespace
 }  // namespace kel

@@ -59,19 +59,50 @@ TEST(Process, OptionsAndABadCommandLine) {
   ScratchDir dir("options");
   fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
   std::vector<std::string> board = listDir(".");
+  const std::string exe = "'" + kProgram.string() + "'";
 
-  Outcome help = run("'" + kProgram.string() + "' --help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: kel_lst\n", 0), 0u) << help.out;
-  Outcome version = run("'" + kProgram.string() + "' --version");
+  for (const char* asked : {" --help", " -h"}) {
+    Outcome help = run(exe + asked);
+    EXPECT_EQ(help.status, 0) << asked;
+    EXPECT_EQ(help.out.rfind("Usage: kel_lst [OPTION]...\n", 0), 0u) << help.out;
+  }
+  Outcome version = run(exe + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kel_lst 2.00", 0), 0u) << version.out;
-  for (const char* bad : {"-x", "MLIST.TXT", "--help --version"}) {
-    Outcome o = run("'" + kProgram.string() + "' " + bad);
-    EXPECT_EQ(o.status, 2) << bad;
-    EXPECT_EQ(o.err.rfind("kel_lst: unexpected argument: ", 0), 0u) << o.err;
+
+  // Each bad command line names the argument that was not expected.
+  const struct {
+    const char* args;
+    const char* named;
+  } bad[] = {
+      {"-x", "-x"},
+      {"-hx", "-x"},
+      {"--bogus", "--bogus"},
+      {"MLIST.TXT", "MLIST.TXT"},
+      {"-- MLIST.TXT", "MLIST.TXT"},
+      {"-- --help", "--help"},
+      {"--help --version", "--version"},
+      {"--version --help", "--help"},
+  };
+  for (const auto& b : bad) {
+    Outcome o = run(exe + " " + b.args);
+    EXPECT_EQ(o.status, 2) << b.args;
+    EXPECT_EQ(o.err.rfind(std::string("kel_lst: unexpected argument: ") + b.named + "\n", 0), 0u)
+        << b.args << ": " << o.err;
   }
   EXPECT_EQ(listDir("."), board);  // nothing was written
+}
+
+// What --help and --version print must reach its file, or the run says so.
+TEST(Process, HelpAndVersionReportAWriteError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir("full");
+  for (const char* asked : {" --help", " --version"}) {
+    int rc = std::system(("'" + kProgram.string() + "'" + asked +
+                          " >/dev/full 2>stderr.txt").c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << asked;
+    EXPECT_EQ(readFile("stderr.txt"), "kel_lst: write error: No space left on device\n") << asked;
+  }
 }
 
 TEST(Process, TheDemoBoardWithTheClockFixed) {

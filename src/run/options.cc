@@ -1,0 +1,61 @@
+#include "run/options.h"
+
+#include <getopt.h>
+
+namespace kel {
+
+namespace {
+
+CommandLine usageError(CommandLine& cl, const std::string& argument) {
+  cl.stop = true;
+  cl.exitStatus = 2;
+  cl.error = "unexpected argument: " + argument;
+  return cl;
+}
+
+// The option getopt_long stopped at: a long one as written up to any '=',
+// a short one (perhaps inside a cluster) by its letter alone.
+std::string optionText(char** argv) {
+  std::string word = argv[optind - 1];
+  if (word.rfind("--", 0) == 0) return word.substr(0, word.find('='));
+  if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
+  return word;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  CommandLine cl;
+  static const option kLong[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  // Reset for callers that parse more than one command line (tests).
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    int longIndex = -1;
+    int c = getopt_long(argc, argv, "+:h", kLong, &longIndex);
+    if (c == -1) break;
+    switch (c) {
+      case 'h':
+      case 'V':
+        // Each stands alone: the second of them is the unexpected one.
+        if (cl.options.help || cl.options.version) return usageError(cl, argv[optind - 1]);
+        (c == 'h' ? cl.options.help : cl.options.version) = true;
+        break;
+      case ':':
+        cl.stop = true;
+        cl.exitStatus = 2;
+        cl.error = std::string("option requires an argument: ") + optionText(argv);
+        return cl;
+      default:
+        return usageError(cl, optionText(argv));
+    }
+  }
+  if (optind < argc) return usageError(cl, argv[optind]);
+  return cl;
+}
+
+}  // namespace kel

@@ -1,0 +1,26 @@
+// The command line: GNU-style options that never change kel_lst.cfg's lines
+// or what a plain run writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kel {
+
+struct RunOptions {
+  bool help = false;
+  bool version = false;
+};
+
+// What parsing the command line came to: run (with the options), or stop
+// at once with `exitStatus` after the message (a usage error is status 2).
+struct CommandLine {
+  RunOptions options;
+  bool stop = false;
+  int exitStatus = 0;
+  std::string error;  // without the program's name; empty unless a usage error
+};
+
+CommandLine parseCommandLine(int argc, char **argv);
+
+}  // namespace kel
