@@ -139,11 +139,9 @@ bool KelReader::openContinuation() {
     }
   }
   std::string reason;
-  // Only what is not a regular file (a named pipe, a device) may keep the
-  // open waiting; a screen brought up to date for every regular file of
-  // every pass would cost more than all the other drawing together.
-  if (beforeOpen_ && !fileExists(name)) beforeOpen_();
-  if (!continuation_.open(name, &reason)) {
+  // The name is database text, which uploaders may have typed: only a
+  // regular file is read, never a device or a named pipe.
+  if (!continuation_.openRegular(name, &reason)) {
     warnOnce("cannot open continuation file \"" + name + "\": " + reason + "; the chain ends there");
     return false;
   }

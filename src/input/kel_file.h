@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,7 +74,8 @@ std::string continuationName(const char* firstLine);
 // Chain faults do not stop the run: they end the chain there and add one
 // line to `warnings`, each distinct warning once per run (the same chain is
 // walked again in every pass):
-//  - a continuation file that cannot be opened;
+//  - a continuation file that cannot be opened, or is not a regular file
+//    (the name is database text: a device or a named pipe is never read);
 //  - a continuation file that is one of the work files (setWorkFiles): the
 //    category pass rewrites them, so reading one would mix categories;
 //  - a continuation file already read in this pass, the KEL file included:
@@ -94,11 +94,6 @@ class KelReader {
   // since the sorter makes new_fil anew in every pass: their identities are
   // taken when a continuation file comes up.
   void setWorkFiles(std::vector<std::string> paths);
-
-  // Called right before a continuation file that is not a regular file is
-  // opened: opening a named pipe or a device may wait, so the caller can
-  // bring its screen up to date.
-  void setBeforeOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
 
   // Rewinds the KEL file; the record number goes back to 0. False with the
   // system's reason when the file cannot be repositioned.
@@ -155,7 +150,6 @@ class KelReader {
   std::string currentName_;     // the file being read, for warnings
   std::string continuationName_;  // named by the current file's first line
   std::vector<std::string> workFiles_;
-  std::function<void()> beforeOpen_;
   std::vector<FileId> visited_;  // files read in this pass
   std::vector<std::string> warned_;
   bool cycleWarned_ = false;

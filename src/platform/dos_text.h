@@ -48,6 +48,10 @@ class DosReader {
   // Opens `path` for reading. On failure returns false and sets *err to the
   // system's reason (strerror). A directory is refused (EISDIR).
   bool open(const std::string& path, std::string* err);
+  // The same for a name taken from outside input: only a regular file is
+  // read. The open never waits (a named pipe, a device), and anything else
+  // is refused with the reason.
+  bool openRegular(const std::string& path, std::string* err);
   // Reads from an already open descriptor (taken over: closed by close()).
   void adopt(int fd);
   bool isOpen() const { return fd_ >= 0; }

@@ -59,6 +59,32 @@ bool DosReader::open(const std::string& path, std::string* err) {
   return true;
 }
 
+bool DosReader::openRegular(const std::string& path, std::string* err) {
+  close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (err) *err = systemReason(errno);
+    return false;
+  }
+  struct stat st;
+  std::string reason;
+  if (fstat(fd, &st) != 0) {
+    reason = systemReason(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    reason = systemReason(EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+  }
+  if (!reason.empty()) {
+    ::close(fd);
+    if (err) *err = reason;
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  adopt(fd);
+  return true;
+}
+
 void DosReader::adopt(int fd) {
   close();
   fd_ = fd;

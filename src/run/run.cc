@@ -46,7 +46,7 @@ std::vector<std::string> continuationFiles(const std::string& kelPath) {
     if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) break;
     seen.push_back(*id);
     std::string ignored;
-    if (!in.open(path, &ignored)) break;
+    if (!in.openRegular(path, &ignored)) break;
     LineRead r = in.readLine(line, kKelLineLimit);
     in.close();
     if (r.reachedEnd) break;
@@ -241,7 +241,6 @@ class Run {
       return false;
     }
     kel_.setWorkFiles({kHoldFile, kNewFile});
-    kel_.setBeforeOpen([this] { status_.sync(); });
     return true;
   }
 

@@ -1,7 +1,8 @@
 // Inputs that are missing, unreadable or directories. The configuration,
 // the Category File and the KEL file end the run with one line and leave
 // the board as it was; a continuation file and the BBS ad only warn, and
-// the run completes without them.
+// the run completes without them. A continuation name is database text: a
+// named pipe or a device under it is never read.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -13,7 +14,7 @@
 namespace kel::faults {
 namespace {
 
-enum class Fault { Missing, Directory, Unreadable };
+enum class Fault { Missing, Directory, Unreadable, Fifo, Device };
 
 void inflict(const Board& board, const std::string& name, Fault fault) {
   switch (fault) {
@@ -23,6 +24,15 @@ void inflict(const Board& board, const std::string& name, Fault fault) {
       fs::create_directory(board / name);
       break;
     case Fault::Unreadable: fs::permissions(board / name, fs::perms::none); break;
+    case Fault::Fifo:
+      fs::remove(board / name);
+      ASSERT_EQ(mkfifo((board / name).c_str(), 0644), 0);
+      break;
+    case Fault::Device:
+      // Endless: read, it would never let the run end.
+      fs::remove(board / name);
+      fs::create_symlink("/dev/zero", board / name);
+      break;
   }
 }
 
@@ -31,6 +41,8 @@ std::string reasonFor(Fault fault) {
     case Fault::Missing: return "No such file or directory";
     case Fault::Directory: return "Is a directory";
     case Fault::Unreadable: return "Permission denied";
+    case Fault::Fifo:
+    case Fault::Device: return "not a regular file";
   }
   return {};
 }
@@ -40,6 +52,8 @@ std::string faultName(Fault fault) {
     case Fault::Missing: return "Missing";
     case Fault::Directory: return "Directory";
     case Fault::Unreadable: return "Unreadable";
+    case Fault::Fifo: return "Fifo";
+    case Fault::Device: return "Device";
   }
   return {};
 }
@@ -132,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"KEL2.DAT", Fault::Directory,
                     "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
         WarningCase{"KEL2.DAT", Fault::Unreadable,
+                    "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
+        WarningCase{"KEL2.DAT", Fault::Fifo,
+                    "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
+        WarningCase{"KEL2.DAT", Fault::Device,
                     "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
         WarningCase{"AD.TXT", Fault::Missing, "BBS ad left out: AD.TXT: %s", "555-0100"},
         WarningCase{"AD.TXT", Fault::Directory, "BBS ad left out: AD.TXT: %s", "555-0100"},

@@ -1,5 +1,5 @@
-// SIGINT, SIGTERM and SIGHUP at known points: the run held on a continuation
-// file that is a named pipe (blocked opening it, or blocked reading it), held
+// SIGINT, SIGTERM and SIGHUP at known points: the run held on a Category
+// File that is a named pipe (blocked opening it, or blocked reading it), held
 // in a sorter that does not end, and waiting in the install dialog. Each
 // time the run must end in order and then die by the same signal: the board
 // as it was, no temporary or work file, no program left running behind it,
@@ -26,17 +26,18 @@ bool running(pid_t pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
-// The first KEL line names KEL2.DAT: make it a pipe without a writer.
-void holdChain(const Board& board) {
-  fs::remove(board / "KEL2.DAT");
-  ASSERT_EQ(mkfifo((board / "KEL2.DAT").c_str(), 0644), 0);
+// The Category File made a pipe without a writer. (A continuation file is
+// never opened unless it is a regular file.)
+void holdInput(const Board& board) {
+  fs::remove(board / "CATS.DAT");
+  ASSERT_EQ(mkfifo((board / "CATS.DAT").c_str(), 0644), 0);
 }
 
-TEST(Signals, WhileOpeningAContinuationFile) {
+TEST(Signals, WhileOpeningAnInput) {
   for (int sig : kSignals) {
     SCOPED_TRACE(strsignal(sig));
     Board board;
-    holdChain(board);
+    holdInput(board);
     const Snapshot before = board.snapshot();
     Launch how;
     how.during = [sig](pid_t pid) {
@@ -51,18 +52,18 @@ TEST(Signals, WhileOpeningAContinuationFile) {
   }
 }
 
-TEST(Signals, WhileReadingAContinuationFile) {
+TEST(Signals, WhileReadingAnInput) {
   for (int sig : kSignals) {
     SCOPED_TRACE(strsignal(sig));
     Board board;
-    holdChain(board);
+    holdInput(board);
     const Snapshot before = board.snapshot();
     int writer = -1;
     Launch how;
     how.during = [&](pid_t pid) {
       // Opening the write end succeeds only once the run has the pipe open
       // for reading; with nothing written, the run then waits in read().
-      if (writer < 0) writer = ::open((board / "KEL2.DAT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer < 0) writer = ::open((board / "CATS.DAT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (writer < 0 || !blockedInRead(pid)) return false;
       kill(pid, sig);
       return true;
@@ -103,7 +104,7 @@ TEST(Signals, TheTerminalIsGivenBack) {
   for (int sig : kSignals) {
     SCOPED_TRACE(strsignal(sig));
     Board board;
-    holdChain(board);
+    holdInput(board);
     const Snapshot before = board.snapshot();
     test::PtyTerminal term;
     ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));

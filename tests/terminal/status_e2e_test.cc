@@ -1,5 +1,5 @@
 // The built program's status screen on a real terminal: the demo board run
-// under a pseudo-terminal, held by a continuation file that is a named pipe
+// under a pseudo-terminal, held by a Category File that is a named pipe
 // until the test writes it, then let go to its end.
 #include <fcntl.h>
 #include <signal.h>
@@ -60,15 +60,15 @@ void expectCells(const PtyTerminal& t, int row, int col, const std::string& text
   }
 }
 
-TEST(StatusScreenEndToEnd, HeldAtTheContinuationFileThenRestored) {
+TEST(StatusScreenEndToEnd, HeldAtTheCategoryFileThenRestored) {
   Board board;
-  const std::string chained = readFile(board.path() / "KEL2.DAT");
-  fs::remove(board.path() / "KEL2.DAT");
-  ASSERT_EQ(mkfifo((board.path() / "KEL2.DAT").c_str(), 0644), 0);
+  const std::string categories = readFile(board.path() / "CATS.DAT");
+  fs::remove(board.path() / "CATS.DAT");
+  ASSERT_EQ(mkfifo((board.path() / "CATS.DAT").c_str(), 0644), 0);
 
   PtyTerminal t;
   ASSERT_TRUE(t.start({kFakeTime[0], kFakeTime[1], kProgram}, {}, board.path().string()));
-  // The run waits for the continuation file; the screen shows the title
+  // The run waits for the Category File; the screen shows the title
   // screen the model holds.
   ASSERT_TRUE(t.waitFor([&] {
     return t.text(1, 29, 23) == "KEL Master List Utility" &&
@@ -84,14 +84,12 @@ TEST(StatusScreenEndToEnd, HeldAtTheContinuationFileThenRestored) {
     }
   EXPECT_TRUE(t.altScreen());
 
-  // Let it go on; from now on the continuation file is a plain file.
-  int fifo = open((board.path() / "KEL2.DAT").c_str(), O_WRONLY);
+  // Let it go on: the Category File is read once, from the pipe.
+  int fifo = open((board.path() / "CATS.DAT").c_str(), O_WRONLY);
   ASSERT_GE(fifo, 0);
-  writeFile(board.path() / "KEL2.tmp", chained);
-  fs::rename(board.path() / "KEL2.tmp", board.path() / "KEL2.DAT");
   // The reader may stop after what it needs: no SIGPIPE for the test.
   void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
-  ssize_t written = write(fifo, chained.data(), chained.size());
+  ssize_t written = write(fifo, categories.data(), categories.size());
   (void)written;
   close(fifo);
   signal(SIGPIPE, previous);
