@@ -21,6 +21,9 @@ bool removeFile(const std::string& path, std::string* err = nullptr);
 // Renames `from` to `to`, replacing `to`.
 bool renameFile(const std::string& from, const std::string& to, std::string* err);
 
+// Makes `path` the current directory. False with the system's reason.
+bool changeDirectory(const std::string& path, std::string* err);
+
 // The identity of a file, so that two names of one file can be recognised.
 struct FileId {
   uint64_t device = 0;

@@ -32,6 +32,12 @@ bool renameFile(const std::string& from, const std::string& to, std::string* err
   return false;
 }
 
+bool changeDirectory(const std::string& path, std::string* err) {
+  if (::chdir(path.c_str()) == 0) return true;
+  if (err) *err = systemReason(errno);
+  return false;
+}
+
 std::optional<FileId> fileIdentity(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "kel_version.h"
 #include "platform/clock.h"
 #include "platform/command.h"
+#include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "run/options.h"
 #include "run/run.h"
@@ -18,24 +19,22 @@ namespace {
 void printUsage(std::FILE* to) {
   std::fputs(
       "Usage: kel_lst [OPTION]...\n"
-      "Writes the board's Master List of Files and its bulletin as kel_lst.cfg in the\n"
-      "current directory says, then compresses the list with the chosen archiver.\n"
-      "Without kel_lst.cfg it asks the nine set-up questions first (on a terminal).\n"
+      "Writes the board's Master List of Files and bulletin as kel_lst.cfg in the\n"
+      "current directory says, and compresses the list; asks the nine set-up\n"
+      "questions first when kel_lst.cfg is missing (on a terminal).\n"
+      "kel_lst.cfg lines: 1 BBS name, 2 Category File, 3 KEL file, 4 Directory Text\n"
+      "  File, 5 compressed file less extension, 6 archiver (z ZIP, a ARC, l LZH,\n"
+      "  p PAK), 7 y to delete the text once compressed, 8 bulletin, 9 BBS ad.\n"
+      "Category File line: \"DIR\",\"COD\",\"Description\" (first, last comma split).\n"
+      "KEL file line: name 0-12, size 13-20, date (MM-DD-YY at 23-30) and\n"
+      "  description 21-76, area code 77-79; a first line may name the next file\n"
+      "  of the database as (NAME).\n"
+      "Sorts with sort.exe (up to 700 files) or qsort.exe, archives with pkzip,\n"
+      "  pkarc, lha or pak from libexec/kel_lst; makes hold_fil and new_fil here.\n"
       "\n"
-      "kel_lst.cfg, one setting a line: 1 BBS name, 2 Category File, 3 KEL file,\n"
-      "  4 Directory Text File, 5 compressed file without extension, 6 archiver\n"
-      "  (z ZIP, a ARC, l LZH, p PAK), 7 y to delete the text once compressed,\n"
-      "  8 bulletin, 9 BBS ad (empty line: none).\n"
-      "Category File line: \"DIR\",\"COD\",\"Description\" (the first and last comma\n"
-      "  fix the fields). KEL file line, 80 columns: name 0-12, size 13-20, date\n"
-      "  and description 21-76, area code 77-79; a first line may name the next\n"
-      "  file of the database as (NAME).\n"
-      "Sorts with sort.exe (up to 700 files) or qsort.exe and archives with pkzip,\n"
-      "  pkarc, lha or pak, taken first from libexec/kel_lst beside bin/.\n"
-      "Work files hold_fil and new_fil are made in the current directory.\n"
-      "\n"
-      "  -h, --help     show this text\n"
-      "      --version  show the version\n"
+      "  -C, --directory=DIR   change to DIR first (the board's directory)\n"
+      "  -h, --help            show this text\n"
+      "      --version         show the version\n"
       "\n"
       "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
       "(the reason on standard error; last night's documents stay unless only the\n"
@@ -67,6 +66,17 @@ int main(int argc, char** argv) {
   if (commandLine.options.version) {
     std::printf("kel_lst %s\n", KEL_VERSION);
     return flushedStatus();
+  }
+
+  // First of all, as with make and git: every name of the run is taken from
+  // the board's directory.
+  for (const std::string& dir : commandLine.options.directories) {
+    std::string reason;
+    if (!kel::changeDirectory(dir, &reason)) {
+      std::fprintf(stderr, "kel_lst: cannot change to directory: %s: %s\n", dir.c_str(),
+                   reason.c_str());
+      return 1;
+    }
   }
 
   kel::installTerminationHandlers();

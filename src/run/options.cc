@@ -29,6 +29,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   static const option kLong[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
+      {"directory", required_argument, nullptr, 'C'},
       {nullptr, 0, nullptr, 0},
   };
   // Reset for callers that parse more than one command line (tests).
@@ -36,7 +37,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   opterr = 0;
   for (;;) {
     int longIndex = -1;
-    int c = getopt_long(argc, argv, "+:h", kLong, &longIndex);
+    int c = getopt_long(argc, argv, "+:hC:", kLong, &longIndex);
     if (c == -1) break;
     switch (c) {
       case 'h':
@@ -44,6 +45,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
         // Each stands alone: the second of them is the unexpected one.
         if (cl.options.help || cl.options.version) return usageError(cl, argv[optind - 1]);
         (c == 'h' ? cl.options.help : cl.options.version) = true;
+        break;
+      case 'C':
+        // An empty name (an unset variable in a crontab line) would leave
+        // the run in whatever directory cron started it in.
+        if (*optarg == '\0') {
+          cl.stop = true;
+          cl.exitStatus = 2;
+          cl.error = "empty directory name: -C (--directory)";
+          return cl;
+        }
+        cl.options.directories.push_back(optarg);
         break;
       case ':':
         cl.stop = true;

@@ -10,6 +10,9 @@ namespace kel {
 struct RunOptions {
   bool help = false;
   bool version = false;
+  // -C DIR, in the order given: each taken from the one before, as with
+  // make and git.
+  std::vector<std::string> directories;
 };
 
 // What parsing the command line came to: run (with the options), or stop
