@@ -12,8 +12,9 @@ const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 }  // namespace
 
 std::string makeUpdateStamp(Clock& clock) {
-  const LocalDate date = clock.today();
-  const LocalTime time = clock.timeOfDay();
+  const LocalMoment now = clock.now();
+  const LocalDate& date = now.date;
+  const LocalTime& time = now.time;
 
   const int hour = time.hour > 12 ? time.hour - 12 : time.hour;
   const char* mark = time.hour < 12 ? "AM" : "PM";

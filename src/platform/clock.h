@@ -14,30 +14,33 @@ struct LocalTime {
   int minute = 0;  // 0 to 59
 };
 
+struct LocalMoment {
+  LocalDate date;
+  LocalTime time;
+};
+
+// The date and the time come from one reading: read apart, a run at
+// midnight could take yesterday's date with today's time.
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual LocalDate today() = 0;
-  virtual LocalTime timeOfDay() = 0;
+  virtual LocalMoment now() = 0;
 };
 
 // The system's local clock.
 class SystemClock : public Clock {
  public:
-  LocalDate today() override;
-  LocalTime timeOfDay() override;
+  LocalMoment now() override;
 };
 
 // A clock that always tells the same moment.
 class FixedClock : public Clock {
  public:
-  FixedClock(LocalDate d, LocalTime t) : date_(d), time_(t) {}
-  LocalDate today() override { return date_; }
-  LocalTime timeOfDay() override { return time_; }
+  FixedClock(LocalDate d, LocalTime t) : moment_{d, t} {}
+  LocalMoment now() override { return moment_; }
 
  private:
-  LocalDate date_;
-  LocalTime time_;
+  LocalMoment moment_;
 };
 
 }  // namespace kel

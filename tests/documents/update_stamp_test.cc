@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace kel {
 namespace {
@@ -41,20 +40,18 @@ TEST(UpdateStamp, DateAndTwelveHourTime) {
   EXPECT_EQ(makeUpdateStamp(twoDigitDay).size(), 37u);
 }
 
-TEST(UpdateStamp, ReadsTheDateFirstThenTheTime) {
-  struct RecordingClock : Clock {
-    std::vector<std::string> calls;
-    LocalDate today() override {
-      calls.push_back("date");
-      return {1992, 12, 21};
-    }
-    LocalTime timeOfDay() override {
-      calls.push_back("time");
-      return {21, 5};
+// At midnight a second reading would tell the next day: the stamp must be
+// one moment, whichever.
+TEST(UpdateStamp, ReadsTheClockOnce) {
+  struct MidnightClock : Clock {
+    int reads = 0;
+    LocalMoment now() override {
+      return ++reads == 1 ? LocalMoment{{1992, 12, 21}, {23, 59}}
+                          : LocalMoment{{1992, 12, 22}, {0, 0}};
     }
   } clock;
-  EXPECT_EQ(makeUpdateStamp(clock), "Last Updated Dec 21, 1992 at 09:05 PM");
-  EXPECT_EQ(clock.calls, (std::vector<std::string>{"date", "time"}));
+  EXPECT_EQ(makeUpdateStamp(clock), "Last Updated Dec 21, 1992 at 11:59 PM");
+  EXPECT_EQ(clock.reads, 1);
 }
 
 }  // namespace
