@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/count_format.h"
+#include "documents/count_format.h"
 #include "platform/dos_text.h"
 
 namespace kel {

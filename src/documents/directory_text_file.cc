@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "screen/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace kel {
 

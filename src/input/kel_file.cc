@@ -4,7 +4,7 @@
 #include <optional>
 #include <system_error>
 
-#include "screen/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace kel {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "console/status_screen.h"
+#include "documents/count_format.h"
 #include "documents/directory_text_file.h"
 #include "input/category_file.h"
 #include "input/kel_file.h"
-#include "listing/count_format.h"
 #include "platform/command.h"
 #include "platform/dos_text.h"
 

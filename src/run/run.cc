@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "config/install_dialog.h"
-#include "config/settings.h"
+#include "dialog/install_dialog.h"
 #include "documents/bulletin.h"
 #include "documents/directory_text_file.h"
 #include "documents/update_stamp.h"
@@ -13,6 +12,7 @@
 #include "listing/category_pass.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
+#include "settings/settings.h"
 
 namespace kel {
 

@@ -1,1 +1,1 @@
-set(libs kel_documents kel_listing kel_screen kel_platform)
+set(libs kel_documents)

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "documents/bulletin.h"
+#include "documents/count_format.h"
 #include "documents/directory_text_file.h"
 #include "fuzz_input.h"
-#include "listing/count_format.h"
 
 using kel::fuzz::Input;
 

@@ -3,9 +3,9 @@
 // follow from its place.
 #include <string>
 
-#include "config/settings.h"
 #include "fuzz_input.h"
 #include "platform/dos_text.h"
+#include "settings/settings.h"
 
 using kel::Settings;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "screen/text_helpers.h"
+#include "text/text_helpers.h"
 
 using kel::fuzz::Input;
 

@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "config/settings.h"
 #include "packaging/archiver.h"
 #include "platform/dos_text.h"
+#include "settings/settings.h"
 
 namespace kel {
 namespace {

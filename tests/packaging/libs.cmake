@@ -1,1 +1,1 @@
-set(libs kel_packaging kel_config kel_console kel_screen kel_platform)
+set(libs kel_packaging kel_settings kel_console kel_screen kel_platform)

@@ -1,4 +1,4 @@
-#include "listing/count_format.h"
+#include "documents/count_format.h"
 
 #include <cstring>
 

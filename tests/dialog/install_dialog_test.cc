@@ -7,12 +7,12 @@
 #include <set>
 #include <string>
 
-#include "config/install_dialog.h"
-#include "config/settings.h"
+#include "dialog/install_dialog.h"
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
+#include "settings/settings.h"
+#include "support/scripted_keyboard.h"
 #include "support/temp_dir.h"
-#include "scripted_keyboard.h"
 
 namespace kel {
 namespace {
@@ -174,7 +174,7 @@ TEST_F(InstallDialog, WritesTheAnswersAsTypedAndOpensTheFile) {
   ASSERT_TRUE(run(&err)) << err;
   EXPECT_TRUE(kb_.finished());
 
-  EXPECT_EQ(testing::readFile("kel_lst.cfg"), testing::readFile(KEL_TEST_DATA "/config/golden/install_answers.cfg"));
+  EXPECT_EQ(testing::readFile("kel_lst.cfg"), testing::readFile(KEL_TEST_DATA "/dialog/golden/install_answers.cfg"));
   EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR", "kel_lst.cfg"}));
 
   ASSERT_TRUE(config_.isOpen());

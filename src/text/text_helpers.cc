@@ -1,4 +1,4 @@
-#include "screen/text_helpers.h"
+#include "text/text_helpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "scripted_keyboard.h"
 #include "screen/edit_field.h"
 #include "screen/message_box.h"
+#include "support/scripted_keyboard.h"
 
 namespace kel::screen {
 namespace {

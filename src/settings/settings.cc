@@ -1,4 +1,4 @@
-#include "config/settings.h"
+#include "settings/settings.h"
 
 #include "platform/dos_text.h"
 

@@ -1,4 +1,4 @@
-#include "config/install_dialog.h"
+#include "dialog/install_dialog.h"
 
 #include <string_view>
 

@@ -1,1 +1,0 @@
-set(libs kel_listing)
