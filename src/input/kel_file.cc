@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "text/message_text.h"
 #include "text/text_helpers.h"
 
 namespace kel {
@@ -89,7 +90,7 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
       if (current_ == &kel_) {
         error_ = current_->error();
       } else {
-        warnOnce("cannot read continuation file \"" + currentName_ + "\": " + current_->error() +
+        warnOnce("cannot read continuation file " + quoteName(currentName_) + ": " + current_->error() +
                  "; the chain ends there");
       }
       continuation_.close();
@@ -121,7 +122,7 @@ bool KelReader::openContinuation() {
     std::optional<FileId> workId = fileIdentity(work);
     bool same = (id && workId) ? *id == *workId : samePathText(name, work);
     if (same) {
-      warnOnce("continuation file \"" + name + "\" is the work file " + work +
+      warnOnce("continuation file " + quoteName(name) + " is the work file " + work +
                "; the chain ends there");
       return false;
     }
@@ -131,8 +132,8 @@ bool KelReader::openContinuation() {
       if (seen == *id) {
         if (!cycleWarned_) {
           cycleWarned_ = true;
-          warnings_.push_back("continuation file \"" + name +
-                              "\" was already read in this pass; the chain ends there");
+          warnings_.push_back("continuation file " + quoteName(name) +
+                              " was already read in this pass; the chain ends there");
         }
         return false;
       }
@@ -142,7 +143,7 @@ bool KelReader::openContinuation() {
   // The name is database text, which uploaders may have typed: only a
   // regular file is read, never a device or a named pipe.
   if (!continuation_.openRegular(name, &reason)) {
-    warnOnce("cannot open continuation file \"" + name + "\": " + reason + "; the chain ends there");
+    warnOnce("cannot open continuation file " + quoteName(name) + ": " + reason + "; the chain ends there");
     return false;
   }
   if (id) visited_.push_back(*id);

@@ -4,6 +4,7 @@
 #include "packaging/finish_run.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
+#include "text/message_text.h"
 
 namespace kel {
 
@@ -73,7 +74,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
     return false;
   }
   if (!ctx.kel.startRecordPass(&reason)) {
-    *err = "cannot read: " + ctx.kelFileName + ": " + reason;
+    *err = "cannot read: " + quoteName(ctx.kelFileName) + ": " + reason;
     return false;
   }
   const std::string_view areaCode(entry.areaCode);
@@ -101,7 +102,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
     ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
   }
   if (!ctx.kel.error().empty()) {
-    *err = "cannot read: " + ctx.kelFileName + ": " + ctx.kel.error();
+    *err = "cannot read: " + quoteName(ctx.kelFileName) + ": " + ctx.kel.error();
     return false;
   }
   // A termination signal ends the pass early: end before the sort.
@@ -120,7 +121,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
 
   if (!writeBulletinLine(ctx.bulletin, entry.dirName, entry.description, filesText.view(),
                          bytesText.view(), &reason)) {
-    *err = "cannot write: " + ctx.bulletinFileName + ": " + reason;
+    *err = "cannot write: " + quoteName(ctx.bulletinFileName) + ": " + reason;
     return false;
   }
   ctx.bbsTally.files += tally.files;
@@ -129,7 +130,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
 
   if (!ctx.list.writeCategorySection(entry.description, tally, kNewFile, &reason)) {
     *err = ctx.listOut.ok() ? std::string("cannot read: ") + kNewFile + ": " + reason
-                            : "cannot write: " + ctx.listFileName + ": " + reason;
+                            : "cannot write: " + quoteName(ctx.listFileName) + ": " + reason;
     return false;
   }
   ctx.status.endCategory();

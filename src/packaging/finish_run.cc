@@ -2,6 +2,7 @@
 
 #include "packaging/archiver.h"
 #include "platform/file_ops.h"
+#include "text/message_text.h"
 
 namespace kel {
 
@@ -16,7 +17,7 @@ void discard(PendingDocument& doc) {
 bool complete(PendingDocument& doc, std::string* err) {
   std::string reason;
   if (!doc.writer.close(&reason)) {
-    *err = "cannot write: " + doc.target + ": " + reason;
+    *err = "cannot write: " + quoteName(doc.target) + ": " + reason;
     return false;
   }
   return true;
@@ -25,7 +26,7 @@ bool complete(PendingDocument& doc, std::string* err) {
 bool putInPlace(PendingDocument& doc, std::string* err) {
   std::string reason;
   if (!renameFile(doc.temporary, doc.target, &reason)) {
-    *err = "cannot replace: " + doc.target + ": " + reason;
+    *err = "cannot replace: " + quoteName(doc.target) + ": " + reason;
     return false;
   }
   doc.temporary.clear();
@@ -76,7 +77,7 @@ int finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands,
     status.afterExternalProgram();
     archived = r.succeeded();
     if (!archived) {
-      report->error = "archiver failed: " + end.list.target + ": \"" + *command + "\" " + failure(r);
+      report->error = "archiver failed: " + quoteName(end.list.target) + ": \"" + *command + "\" " + failure(r);
       exitStatus = 1;
     }
   }
@@ -88,10 +89,10 @@ int finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands,
     if (archived) {
       std::string reason;
       if (!removeFile(end.list.target, &reason)) {
-        report->warn("cannot delete: " + end.list.target + ": " + reason);
+        report->warn("cannot delete: " + quoteName(end.list.target) + ": " + reason);
       }
     } else if (!command) {
-      report->warn("Directory Text File kept: " + end.list.target +
+      report->warn("Directory Text File kept: " + quoteName(end.list.target) +
                    ": the delete answer is y but no archiver is selected");
     }
   }

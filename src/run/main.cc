@@ -11,6 +11,7 @@
 #include "platform/signals.h"
 #include "run/options.h"
 #include "run/run.h"
+#include "text/message_text.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 
@@ -55,7 +56,7 @@ int flushedStatus() {
 int main(int argc, char** argv) {
   kel::CommandLine commandLine = kel::parseCommandLine(argc, argv);
   if (commandLine.stop) {
-    std::fprintf(stderr, "kel_lst: %s\n", commandLine.error.c_str());
+    std::fputs(kel::messageLine("", commandLine.error).c_str(), stderr);
     std::fputs("Usage: kel_lst [OPTION]... (try kel_lst --help)\n", stderr);
     return commandLine.exitStatus;
   }
@@ -73,8 +74,10 @@ int main(int argc, char** argv) {
   for (const std::string& dir : commandLine.options.directories) {
     std::string reason;
     if (!kel::changeDirectory(dir, &reason)) {
-      std::fprintf(stderr, "kel_lst: cannot change to directory: %s: %s\n", dir.c_str(),
-                   reason.c_str());
+      std::fputs(kel::messageLine("", "cannot change to directory: " + kel::quoteName(dir) +
+                                          ": " + reason)
+                     .c_str(),
+                 stderr);
       return 1;
     }
   }
@@ -95,9 +98,10 @@ int main(int argc, char** argv) {
   // Messages only once the terminal is the user's again.
   if (terminal) terminal->restore();
   if (report.signal != 0) kel::endBySignal(report.signal);
-  if (!report.error.empty()) std::fprintf(stderr, "kel_lst: %s\n", report.error.c_str());
+  // Messages carry names from the settings and the database: escaped.
+  if (!report.error.empty()) std::fputs(kel::messageLine("", report.error).c_str(), stderr);
   for (const std::string& w : report.warnings) {
-    std::fprintf(stderr, "kel_lst: warning: %s\n", w.c_str());
+    std::fputs(kel::messageLine("warning: ", w).c_str(), stderr);
   }
   return exitStatus;
 }

@@ -13,6 +13,7 @@
 #include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "settings/settings.h"
+#include "text/message_text.h"
 
 namespace kel {
 
@@ -88,7 +89,7 @@ bool checkFileRoles(const Settings& s, std::string* err) {
 
   auto clash = [&](const NamedFile& out, const NamedFile& other) {
     if (!sameFile(out.name, other.name)) return false;
-    *err = "refusing to overwrite: " + other.name + ": " + out.role + " is " + other.role;
+    *err = "refusing to overwrite: " + quoteName(other.name) + ": " + out.role + " is " + other.role;
     return true;
   };
   for (const NamedFile& out : outputs) {
@@ -106,7 +107,7 @@ bool checkFileRoles(const Settings& s, std::string* err) {
   for (const NamedFile& in : inputs) {
     for (const NamedFile& w : work) {
       if (sameFile(in.name, w.name)) {
-        *err = "refusing to overwrite: " + in.name + ": " + in.role + " is " + w.role +
+        *err = "refusing to overwrite: " + quoteName(in.name) + ": " + in.role + " is " + w.role +
                ", which every category pass rewrites";
         return false;
       }
@@ -121,7 +122,7 @@ bool createDocument(PendingDocument& doc, const std::string& target, std::string
   std::string reason;
   if (!doc.writer.create(doc.temporary, &reason)) {
     doc.temporary.clear();
-    *err = "cannot create: " + target + ": " + reason;
+    *err = "cannot create: " + quoteName(target) + ": " + reason;
     return false;
   }
   return true;
@@ -216,14 +217,14 @@ class Run {
       std::string ad = settings_.fileName(Settings::kBbsAdPath);
       if (!list_.copyBbsAd(ad, &reason)) {
         if (!end_.list.writer.ok()) return writeFault(end_.list, reason);
-        report_->warn("BBS ad left out: " + ad + ": " + reason);
+        report_->warn("BBS ad left out: " + quoteName(ad) + ": " + reason);
       }
     }
     return true;
   }
 
   bool writeFault(const PendingDocument& doc, const std::string& reason) {
-    report_->error = "cannot write: " + doc.target + ": " + reason;
+    report_->error = "cannot write: " + quoteName(doc.target) + ": " + reason;
     return false;
   }
 
@@ -233,11 +234,11 @@ class Run {
     kelFile_ = settings_.fileName(Settings::kKelFilePath);
     status_.sync();
     if (!categories_.open(categoryFile_, &reason)) {
-      report_->error = "cannot open: " + categoryFile_ + ": " + reason;
+      report_->error = "cannot open: " + quoteName(categoryFile_) + ": " + reason;
       return false;
     }
     if (!kel_.open(kelFile_, &reason)) {
-      report_->error = "cannot open: " + kelFile_ + ": " + reason;
+      report_->error = "cannot open: " + quoteName(kelFile_) + ": " + reason;
       return false;
     }
     kel_.setWorkFiles({kHoldFile, kNewFile});
@@ -278,18 +279,18 @@ class Run {
           // Named one by one up to a screenful; a file of nothing but bad
           // lines must not fill memory and the mail with warnings.
           if (++skipped <= kNamedSkips) {
-            report_->warn("Category File line skipped: " + categoryFile_ + ": line " +
+            report_->warn("Category File line skipped: " + quoteName(categoryFile_) + ": line " +
                           std::to_string(lineNumber) + " has no fields where they belong");
           }
           break;
       }
     }
     if (skipped > kNamedSkips) {
-      report_->warn("Category File lines skipped: " + categoryFile_ + ": " +
+      report_->warn("Category File lines skipped: " + quoteName(categoryFile_) + ": " +
                     std::to_string(skipped - kNamedSkips) + " more lines have no fields where they belong");
     }
     if (!categories_.error().empty()) {
-      report_->error = "cannot read: " + categoryFile_ + ": " + categories_.error();
+      report_->error = "cannot read: " + quoteName(categoryFile_) + ": " + categories_.error();
       return false;
     }
     return !interrupted();

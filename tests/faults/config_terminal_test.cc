@@ -92,7 +92,7 @@ TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
     const char* fault;
     const char* message;
   };
-  for (const Case& c : {Case{"KEL", "kel_lst: cannot open: KEL.DAT: No such file or directory\r\n"},
+  for (const Case& c : {Case{"KEL", "kel_lst: cannot open: \"KEL.DAT\": No such file or directory\r\n"},
                         Case{"sort", "\"sort.exe <hold_fil >new_fil\" exited with status 3\r\n"}}) {
     SCOPED_TRACE(c.fault);
     Board board;

@@ -87,6 +87,31 @@ TEST(Hostile, NulBytesReachTheDocuments) {
       << "the file's line";
 }
 
+// A continuation name typed into a description reaches the messages: each
+// control byte is shown as \xHH, on standard error and on the terminal
+// after it is given back.
+TEST(Hostile, MessagesShowControlBytesEscaped) {
+  const std::string name = "\x1b]0;PWNED\x07\x1b[2J\x9b" "2J\r\x7f"s;
+  const std::string warning =
+      "kel_lst: warning: cannot open continuation file "
+      "\"\\x1B]0;PWNED\\x07\\x1B[2J\\x9B2J\\x0D\\x7F\": No such file or directory; "
+      "the chain ends there";
+  Board board;
+  board.write("KEL.DAT", kelLine("FILES.BBS", "4870", "List (" + name + ")", "UTL"));
+  Outcome o = board.run();
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err, warning + "\n");
+
+  test::PtyTerminal term;
+  ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));
+  ASSERT_EQ(term.waitExit(), 0);
+  const std::string& raw = term.raw();
+  EXPECT_TRUE(contains(raw, warning + "\r\n")) << raw;
+  EXPECT_FALSE(contains(raw, "\x1b]0;PWNED"));
+  EXPECT_FALSE(term.titleSet());
+  EXPECT_FALSE(contains(raw, "\x9b"));
+}
+
 class TerminalGlyphs : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TerminalGlyphs, TheTerminalGetsGlyphsOnly) {

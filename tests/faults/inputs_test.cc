@@ -70,7 +70,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 struct InputCase {
   const char* file;
   Fault fault;
-  const char* message;  // empty: "cannot open: <file>: <reason>"
+  const char* message;  // empty: "cannot open: \"<file>\": <reason>"
 };
 
 class FatalInput : public ::testing::TestWithParam<InputCase> {};
@@ -85,7 +85,7 @@ TEST_P(FatalInput, EndsTheRunAndTouchesNothing) {
   Outcome o = board.run(how);
   EXPECT_TRUE(o.exited(1)) << o.describe();
   const std::string message =
-      *c.message ? c.message : std::string("cannot open: ") + c.file + ": " + reasonFor(c.fault);
+      *c.message ? c.message : std::string("cannot open: \"") + c.file + "\": " + reasonFor(c.fault);
   EXPECT_EQ(o.err, "kel_lst: " + message + "\n");
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(board.snapshot(), before);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A directory is no configuration file: without a
                       // terminal there is no one to ask either.
                       InputCase{"kel_lst.cfg", Fault::Directory, kNoConfig},
-                      InputCase{"kel_lst.cfg", Fault::Unreadable, ""},
+                      InputCase{"kel_lst.cfg", Fault::Unreadable, "cannot open: kel_lst.cfg: Permission denied"},
                       InputCase{"CATS.DAT", Fault::Missing, ""},
                       InputCase{"CATS.DAT", Fault::Directory, ""},
                       InputCase{"CATS.DAT", Fault::Unreadable, ""},
@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
         WarningCase{"KEL2.DAT", Fault::Device,
                     "cannot open continuation file \"KEL2.DAT\": %s; the chain ends there", "QMODEM"},
-        WarningCase{"AD.TXT", Fault::Missing, "BBS ad left out: AD.TXT: %s", "555-0100"},
-        WarningCase{"AD.TXT", Fault::Directory, "BBS ad left out: AD.TXT: %s", "555-0100"},
-        WarningCase{"AD.TXT", Fault::Unreadable, "BBS ad left out: AD.TXT: %s", "555-0100"}),
+        WarningCase{"AD.TXT", Fault::Missing, "BBS ad left out: \"AD.TXT\": %s", "555-0100"},
+        WarningCase{"AD.TXT", Fault::Directory, "BBS ad left out: \"AD.TXT\": %s", "555-0100"},
+        WarningCase{"AD.TXT", Fault::Unreadable, "BBS ad left out: \"AD.TXT\": %s", "555-0100"}),
     caseName<WarningCase>);
 
 }  // namespace

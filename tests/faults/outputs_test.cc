@@ -24,11 +24,11 @@ TEST(Outputs, MissingOrReadOnlyDirectory) {
     const char* message;
   };
   for (const Case& c : {
-           Case{4, false, "cannot create: out/MLIST.TXT: No such file or directory"},
-           Case{8, false, "cannot create: out/BULLET1.TXT: No such file or directory"},
-           Case{4, true, "cannot create: out/MLIST.TXT: Permission denied"},
+           Case{4, false, "cannot create: \"out/MLIST.TXT\": No such file or directory"},
+           Case{8, false, "cannot create: \"out/BULLET1.TXT\": No such file or directory"},
+           Case{4, true, "cannot create: \"out/MLIST.TXT\": Permission denied"},
            // The list's temporary was made first: it goes again.
-           Case{8, true, "cannot create: out/BULLET1.TXT: Permission denied"},
+           Case{8, true, "cannot create: \"out/BULLET1.TXT\": Permission denied"},
        }) {
     SCOPED_TRACE(c.message);
     Board board;
@@ -60,8 +60,8 @@ TEST(Outputs, DiskFullWhileWriting) {
   for (const Case& c : {
            Case{0, "cannot write: hold_fil: File too large"},
            Case{200, "cannot write: hold_fil: File too large"},
-           Case{1000, "cannot write: MLIST.TXT: File too large"},
-           Case{2000, "cannot write: MLIST.TXT: File too large"},
+           Case{1000, "cannot write: \"MLIST.TXT\": File too large"},
+           Case{2000, "cannot write: \"MLIST.TXT\": File too large"},
        }) {
     SCOPED_TRACE(c.limit);
     Board board;
@@ -106,11 +106,11 @@ TEST(Outputs, AnOutputThatNamesAnInputByAnotherPath) {
     const char* message;
   };
   for (const Case& c : {
-           Case{4, "./KEL.DAT", "refusing to overwrite: KEL.DAT: the Directory Text File is the KEL file"},
-           Case{4, "cats-link", "refusing to overwrite: CATS.DAT: the Directory Text File is the Category File"},
-           Case{8, "sub/../kel_lst.cfg", "refusing to overwrite: kel_lst.cfg: the bulletin is kel_lst.cfg"},
-           Case{8, "./sub/ad-link", "refusing to overwrite: AD.TXT: the bulletin is the BBS ad"},
-           Case{4, "./KEL2.DAT", "refusing to overwrite: KEL2.DAT: the Directory Text File is a continuation file of the KEL file"},
+           Case{4, "./KEL.DAT", "refusing to overwrite: \"KEL.DAT\": the Directory Text File is the KEL file"},
+           Case{4, "cats-link", "refusing to overwrite: \"CATS.DAT\": the Directory Text File is the Category File"},
+           Case{8, "sub/../kel_lst.cfg", "refusing to overwrite: \"kel_lst.cfg\": the bulletin is kel_lst.cfg"},
+           Case{8, "./sub/ad-link", "refusing to overwrite: \"AD.TXT\": the bulletin is the BBS ad"},
+           Case{4, "./KEL2.DAT", "refusing to overwrite: \"KEL2.DAT\": the Directory Text File is a continuation file of the KEL file"},
        }) {
     SCOPED_TRACE(c.value);
     Board board;

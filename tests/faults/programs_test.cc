@@ -86,7 +86,7 @@ TEST(Programs, AFailingCrashingOrMissingArchiverKeepsTheList) {
       else board.removeHelper(c.helper);
       Outcome o = board.run();
       EXPECT_TRUE(o.exited(1)) << o.describe();
-      EXPECT_EQ(lastLine(o.err), std::string("kel_lst: archiver failed: MLIST.TXT: ") + kZipCommand +
+      EXPECT_EQ(lastLine(o.err), std::string("kel_lst: archiver failed: \"MLIST.TXT\": ") + kZipCommand +
                                      " " + c.message + "\n");
       // Tonight's list, complete, stays for the operator.
       const std::string list = board.read("MLIST.TXT");

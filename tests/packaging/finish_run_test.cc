@@ -115,8 +115,8 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
   const std::vector<std::string> archived = {"BULLET1.TXT", "MLIST.TXT", "MLIST.ZIP"};
   const Case cases[] = {
       {'y', Archiver::Succeeds, 0, {"BULLET1.TXT", "MLIST.ZIP"}, "", ""},
-      {'y', Archiver::Fails, 1, kept, "archiver failed: MLIST.TXT: \"pkzip MLIST  MLIST.TXT \" exited with status 3", ""},
-      {'y', Archiver::NotSelected, 0, kept, "", "Directory Text File kept: MLIST.TXT: "},
+      {'y', Archiver::Fails, 1, kept, "archiver failed: \"MLIST.TXT\": \"pkzip MLIST  MLIST.TXT \" exited with status 3", ""},
+      {'y', Archiver::NotSelected, 0, kept, "", "Directory Text File kept: \"MLIST.TXT\": "},
       {'Y', Archiver::Succeeds, 0, archived, "", ""},
       {'Y', Archiver::Fails, 1, kept, "archiver failed: ", ""},
       {'Y', Archiver::NotSelected, 0, kept, "", ""},
@@ -191,7 +191,7 @@ TEST_F(FinishRunTest, ADocumentThatCannotBePutInPlaceEndsTheRunAndLeavesNothingB
   FakeArchiver archiver(Archiver::Succeeds);
   RunReport report;
   EXPECT_EQ(finishRun(end, status_, archiver, &report), 1);
-  EXPECT_EQ(report.error.rfind("cannot replace: MLIST.TXT: ", 0), 0u) << report.error;
+  EXPECT_EQ(report.error.rfind("cannot replace: \"MLIST.TXT\": ", 0), 0u) << report.error;
   EXPECT_TRUE(archiver.commands.empty());
   EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
   EXPECT_EQ(slurp("BULLET1.TXT"), "last night's bulletin\r\n");

@@ -120,8 +120,8 @@ TEST_F(OptionRun, DirectoryThatCannotBeEnteredIsNamed) {
     const char* args;
     const char* message;
   } cases[] = {
-      {"-C ../nowhere", "kel_lst: cannot change to directory: ../nowhere: No such file or directory\n"},
-      {"-C ../board/KEL.DAT", "kel_lst: cannot change to directory: ../board/KEL.DAT: Not a directory\n"},
+      {"-C ../nowhere", "kel_lst: cannot change to directory: \"../nowhere\": No such file or directory\n"},
+      {"-C ../board/KEL.DAT", "kel_lst: cannot change to directory: \"../board/KEL.DAT\": Not a directory\n"},
   };
   std::vector<std::string> board = listDir("../board");
   for (const auto& c : cases) {

@@ -143,7 +143,7 @@ TEST(Process, DeleteAnswerWithoutArchiverKeepsTheTextAndWarns) {
   Outcome o = run(program());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err,
-            "kel_lst: warning: Directory Text File kept: MLIST.TXT: the delete answer is y but no "
+            "kel_lst: warning: Directory Text File kept: \"MLIST.TXT\": the delete answer is y but no "
             "archiver is selected\n");
   EXPECT_TRUE(fs::exists("MLIST.TXT"));
 }
@@ -160,11 +160,11 @@ TEST(Process, ErrorEnds) {
   };
   const Case cases[] = {
       {"missing KEL file", 3, "NOKEL.DAT", false,
-       "kel_lst: cannot open: NOKEL.DAT: No such file or directory\n"},
+       "kel_lst: cannot open: \"NOKEL.DAT\": No such file or directory\n"},
       {"unwritable output directory", 4, "AD.TXT/MLIST.TXT", false,
-       "kel_lst: cannot create: AD.TXT/MLIST.TXT: Not a directory\n"},
+       "kel_lst: cannot create: \"AD.TXT/MLIST.TXT\": Not a directory\n"},
       {"output names an input", 8, "./KEL2.DAT", false,
-       "kel_lst: refusing to overwrite: KEL2.DAT: the bulletin is a continuation file of the KEL "
+       "kel_lst: refusing to overwrite: \"KEL2.DAT\": the bulletin is a continuation file of the KEL "
        "file\n"},
       {"failing sorter", 0, "", true,
        "kel_lst: sort failed: hold_fil: \"sort.exe <hold_fil >new_fil\" exited with status 3\n"},

@@ -70,18 +70,18 @@ TEST_F(RunErrors, ADocumentMayNotBeAnInputAWorkFileOrTheOtherDocument) {
     const char* error;
   };
   const std::vector<Case> table = {
-      {"KEL.DAT", "BULLET1.TXT", "refusing to overwrite: KEL.DAT: the Directory Text File is the KEL file"},
-      {"./CATS.DAT", "BULLET1.TXT", "refusing to overwrite: CATS.DAT: the Directory Text File is the Category File"},
-      {"MLIST.TXT", "kel_lst.cfg", "refusing to overwrite: kel_lst.cfg: the bulletin is kel_lst.cfg"},
-      {"MLIST.TXT", "AD.TXT", "refusing to overwrite: AD.TXT: the bulletin is the BBS ad"},
-      {"MORE.DAT", "BULLET1.TXT", "refusing to overwrite: MORE.DAT: the Directory Text File is a continuation file of the KEL file"},
-      {"MLIST.TXT", "LAST.DAT", "refusing to overwrite: LAST.DAT: the bulletin is a continuation file of the KEL file"},
-      {"link.txt", "BULLET1.TXT", "refusing to overwrite: KEL.DAT: the Directory Text File is the KEL file"},
+      {"KEL.DAT", "BULLET1.TXT", "refusing to overwrite: \"KEL.DAT\": the Directory Text File is the KEL file"},
+      {"./CATS.DAT", "BULLET1.TXT", "refusing to overwrite: \"CATS.DAT\": the Directory Text File is the Category File"},
+      {"MLIST.TXT", "kel_lst.cfg", "refusing to overwrite: \"kel_lst.cfg\": the bulletin is kel_lst.cfg"},
+      {"MLIST.TXT", "AD.TXT", "refusing to overwrite: \"AD.TXT\": the bulletin is the BBS ad"},
+      {"MORE.DAT", "BULLET1.TXT", "refusing to overwrite: \"MORE.DAT\": the Directory Text File is a continuation file of the KEL file"},
+      {"MLIST.TXT", "LAST.DAT", "refusing to overwrite: \"LAST.DAT\": the bulletin is a continuation file of the KEL file"},
+      {"link.txt", "BULLET1.TXT", "refusing to overwrite: \"KEL.DAT\": the Directory Text File is the KEL file"},
       // Not there yet: the same path decides.
-      {"hold_fil", "BULLET1.TXT", "refusing to overwrite: hold_fil: the Directory Text File is the work file hold_fil"},
-      {"MLIST.TXT", "sub/../new_fil", "refusing to overwrite: new_fil: the bulletin is the work file new_fil"},
-      {"NEW.TXT", "./NEW.TXT", "refusing to overwrite: NEW.TXT: the bulletin is the Directory Text File"},
-      {"MLIST.TXT", "MLIST.TXT", "refusing to overwrite: MLIST.TXT: the bulletin is the Directory Text File"},
+      {"hold_fil", "BULLET1.TXT", "refusing to overwrite: \"hold_fil\": the Directory Text File is the work file hold_fil"},
+      {"MLIST.TXT", "sub/../new_fil", "refusing to overwrite: \"new_fil\": the bulletin is the work file new_fil"},
+      {"NEW.TXT", "./NEW.TXT", "refusing to overwrite: \"NEW.TXT\": the bulletin is the Directory Text File"},
+      {"MLIST.TXT", "MLIST.TXT", "refusing to overwrite: \"MLIST.TXT\": the bulletin is the Directory Text File"},
   };
   fs::create_directory("sub");
   for (const Case& c : table) {
@@ -99,13 +99,13 @@ TEST_F(RunErrors, AnInputThatIsAWorkFileIsNeverOverwritten) {
   writeFile("hold_fil", kKel);
   makeBoard("MLIST.TXT", "BULLET1.TXT", "hold_fil");
   expectErrorEnd(
-      "refusing to overwrite: hold_fil: the KEL file is the work file hold_fil, which every "
+      "refusing to overwrite: \"hold_fil\": the KEL file is the work file hold_fil, which every "
       "category pass rewrites");
 }
 
 TEST_F(RunErrors, MissingInputs) {
   makeBoard("MLIST.TXT", "BULLET1.TXT", "NOKEL.DAT");
-  expectErrorEnd("cannot open: NOKEL.DAT: No such file or directory");
+  expectErrorEnd("cannot open: \"NOKEL.DAT\": No such file or directory");
 
   fs::remove("kel_lst.cfg");
   before_ = snapshot();
@@ -116,10 +116,10 @@ TEST_F(RunErrors, MissingInputs) {
 TEST_F(RunErrors, AnOutputDirectoryThatCannotBeWritten) {
   writeFile("plain", "a file, not a directory\r\n");
   makeBoard("nodir/MLIST.TXT");
-  expectErrorEnd("cannot create: nodir/MLIST.TXT: No such file or directory");
+  expectErrorEnd("cannot create: \"nodir/MLIST.TXT\": No such file or directory");
   makeBoard("MLIST.TXT", "plain/BULLET1.TXT");
   report_ = RunReport();
-  expectErrorEnd("cannot create: plain/BULLET1.TXT: Not a directory");
+  expectErrorEnd("cannot create: \"plain/BULLET1.TXT\": Not a directory");
 }
 
 TEST_F(RunErrors, AFailingSorterEndsTheRun) {

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"demo", "examples/demo", {}},
         GoldenCase{"no_category", nullptr, {}},
         GoldenCase{"category_lines", nullptr,
-                   {"Category File line skipped: CATS.DAT: line 4 has no fields where they belong"}},
+                   {"Category File line skipped: \"CATS.DAT\": line 4 has no fields where they belong"}},
         GoldenCase{"ad_absent", nullptr, {}},
         GoldenCase{"ad_empty_setting", nullptr, {}},
         GoldenCase{"ad_one_char", nullptr, {}},

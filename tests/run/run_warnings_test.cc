@@ -28,7 +28,7 @@ TEST(RunWarnings, AMissingAdIsLeftOut) {
   RunReport report;
   ASSERT_EQ(runHere(&report), 0) << report.error;
   EXPECT_EQ(report.warnings,
-            std::vector<std::string>{"BBS ad left out: NOAD.TXT: No such file or directory"});
+            std::vector<std::string>{"BBS ad left out: \"NOAD.TXT\": No such file or directory"});
   fs::path expected = kGolden / "ad_absent" / "expected";
   EXPECT_TRUE(readFile("MLIST.TXT") == readFile(expected / "MLIST.TXT"));
   EXPECT_TRUE(readFile("BULLET1.TXT") == readFile(expected / "BULLET1.TXT"));
@@ -45,9 +45,9 @@ TEST(RunWarnings, ManyBadCategoryLinesAreSummedUp) {
   ASSERT_EQ(runHere(&report), 0) << report.error;
   ASSERT_EQ(report.warnings.size(), 21u);
   EXPECT_EQ(report.warnings[19],
-            "Category File line skipped: CATS.DAT: line 20 has no fields where they belong");
+            "Category File line skipped: \"CATS.DAT\": line 20 has no fields where they belong");
   EXPECT_EQ(report.warnings[20],
-            "Category File lines skipped: CATS.DAT: 5 more lines have no fields where they belong");
+            "Category File lines skipped: \"CATS.DAT\": 5 more lines have no fields where they belong");
 }
 
 TEST(RunWarnings, AMissingContinuationFileEndsTheChainOnceForTheWholeRun) {

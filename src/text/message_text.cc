@@ -1,0 +1,78 @@
+#include "text/message_text.h"
+
+namespace kel {
+
+namespace {
+
+// The length of the UTF-8 sequence of a character from U+00A0 on that
+// starts at text[i], or 0 when none starts there.
+size_t printableUtf8Length(std::string_view text, size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t length;
+  unsigned minimum;
+  unsigned code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, minimum = 0xA0, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, minimum = 0x800, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, minimum = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (c & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+
+// 0xC2 0x80-0x9F: a C1 control in UTF-8.
+bool utf8Control(std::string_view text, size_t i) {
+  return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+         control(static_cast<unsigned char>(text[i + 1]));
+}
+
+}  // namespace
+
+std::string escapeControls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      if (size_t n = printableUtf8Length(text, i); n != 0) {
+        out.append(text, i, n);
+        i += n;
+        continue;
+      }
+    }
+    if (control(c) || utf8Control(text, i)) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return out;
+}
+
+std::string quoteName(std::string_view name) { return '"' + escapeControls(name) + '"'; }
+
+std::string messageLine(std::string_view kind, std::string_view text) {
+  std::string line = "kel_lst: ";
+  line += kind;
+  line += escapeControls(text);
+  line += '\n';
+  return line;
+}
+
+}  // namespace kel
