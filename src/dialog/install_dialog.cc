@@ -118,10 +118,4 @@ bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboar
   return true;
 }
 
-bool runInstallDialog(StatusScreen& status, screen::Keyboard& keyboard,
-                      const std::string& configPath, DosReader& config, std::string* err) {
-  return runInstallDialog(status.screen(), status.installWindow(), keyboard, status.display(),
-                          configPath, config, err);
-}
-
 }  // namespace kel

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "console/status_screen.h"
 #include "platform/dos_text.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
@@ -25,9 +24,5 @@ constexpr int kInstallQuestions = 9;
 bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
                       screen::Display* display, const std::string& configPath,
                       DosReader& config, std::string* err);
-
-// The same, in the status screen's install window and on its display.
-bool runInstallDialog(StatusScreen& status, screen::Keyboard& keyboard,
-                      const std::string& configPath, DosReader& config, std::string* err);
 
 }  // namespace kel

@@ -1,7 +1,6 @@
 #include "listing/category_pass.h"
 
 #include "documents/bulletin.h"
-#include "packaging/finish_run.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "text/message_text.h"

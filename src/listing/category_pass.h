@@ -16,6 +16,10 @@
 
 namespace kel {
 
+// The work files of the category passes, in the current directory.
+inline constexpr const char* kHoldFile = "hold_fil";
+inline constexpr const char* kNewFile = "new_fil";
+
 // Up to this many files go through the system's sort filter; more through
 // qsort.exe, which takes file names.
 inline constexpr int64_t kSortFilterLimit = 700;

@@ -44,30 +44,26 @@ std::string failure(const CommandResult& r) {
 void abandonRun(EndOfRun& end, StatusScreen& status) {
   discard(end.list);
   discard(end.bulletin);
-  if (end.workFilesInUse) {
-    removeFile(kHoldFile);
-    removeFile(kNewFile);
-  }
+  for (const std::string& name : end.workFiles) removeFile(name);
   status.restoreCursor();
   status.clearRows(0, 24);
 }
 
-int finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands,
-              RunReport* report) {
+bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
+               std::vector<std::string>& warnings) {
   // Both documents are complete on disk before the archiver reads the list.
   // Both are completed before either replaces last night's, so a full disk
   // leaves both of last night's documents.
-  if (!complete(end.list, &report->error) || !complete(end.bulletin, &report->error) ||
-      !putInPlace(end.list, &report->error) || !putInPlace(end.bulletin, &report->error)) {
+  if (!complete(end.list, err) || !complete(end.bulletin, err) || !putInPlace(end.list, err) ||
+      !putInPlace(end.bulletin, err)) {
     abandonRun(end, status);
-    return 1;
+    return false;
   }
   status.restoreCursor();
-  removeFile(kHoldFile);
-  removeFile(kNewFile);
+  for (const std::string& name : end.workFiles) removeFile(name);
   status.placeCursor(18, 0);
 
-  int exitStatus = 0;
+  bool completed = true;
   std::optional<std::string> command =
       archiverCommand(end.compressionLetter, end.compressedFileCopy, end.directoryTextCopy);
   bool archived = false;
@@ -77,8 +73,9 @@ int finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands,
     status.afterExternalProgram();
     archived = r.succeeded();
     if (!archived) {
-      report->error = "archiver failed: " + quoteName(end.list.target) + ": \"" + *command + "\" " + failure(r);
-      exitStatus = 1;
+      *err =
+          "archiver failed: " + quoteName(end.list.target) + ": \"" + *command + "\" " + failure(r);
+      completed = false;
     }
   }
 
@@ -89,15 +86,15 @@ int finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands,
     if (archived) {
       std::string reason;
       if (!removeFile(end.list.target, &reason)) {
-        report->warn("cannot delete: " + quoteName(end.list.target) + ": " + reason);
+        warnings.push_back("cannot delete: " + quoteName(end.list.target) + ": " + reason);
       }
     } else if (!command) {
-      report->warn("Directory Text File kept: " + quoteName(end.list.target) +
-                   ": the delete answer is y but no archiver is selected");
+      warnings.push_back("Directory Text File kept: " + quoteName(end.list.target) +
+                         ": the delete answer is y but no archiver is selected");
     }
   }
   status.clearRows(0, 24);
-  return exitStatus;
+  return completed;
 }
 
 }  // namespace kel

@@ -11,19 +11,6 @@
 
 namespace kel {
 
-// The work files of the category passes, in the current directory.
-inline constexpr const char* kHoldFile = "hold_fil";
-inline constexpr const char* kNewFile = "new_fil";
-
-// What a run has to tell after it ended: an error ("what: file: reason") and
-// the warnings, in the order they came.
-struct RunReport {
-  std::string error;
-  std::vector<std::string> warnings;
-  int signal = 0;  // the termination signal that ended the run, or 0
-  void warn(std::string text) { warnings.push_back(std::move(text)); }
-};
-
 // A document written to a temporary file beside its target, so that a failed
 // run leaves the previous one as it was.
 struct PendingDocument {
@@ -40,22 +27,23 @@ struct EndOfRun {
   char deleteAnswer = 0;            // the delete setting's first character
   PendingDocument list;             // the Directory Text File
   PendingDocument bulletin;
-  // Set once the category passes may have made hold_fil and new_fil; before
-  // that those names may still be the board's own files, found in error.
-  bool workFilesInUse = false;
+  // The category passes' work files, named once the passes may have made
+  // them; before that those names may still be the board's own files, found
+  // in error.
+  std::vector<std::string> workFiles;
 };
 
 // Closes and renames both documents into place, restores the cursor, deletes
-// hold_fil then new_fil, places the cursor at row 18, runs the archiver and,
-// when asked and the archiver succeeded, deletes the Directory Text File;
-// clears the screen. Returns the exit status: 0, or 1 with report->error set
-// (a document that could not be completed, or an archiver that failed; the
-// text is kept then).
-int finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands,
-              RunReport* report);
+// the work files in their order, places the cursor at row 18, runs the
+// archiver and, when asked and the archiver succeeded, deletes the Directory
+// Text File; clears the screen. False with "what: file: reason" in *err when
+// a document cannot be completed or the archiver fails (the text is kept
+// then). Warnings are added to `warnings`.
+bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
+               std::vector<std::string>& warnings);
 
-// The end of a failed run: the documents' temporaries and (once in use) the
-// work files are removed, the previous documents stay as they were; the screen ends as after
+// The end of a failed run: the documents' temporaries and the work files are
+// removed, the previous documents stay as they were; the screen ends as after
 // a completed run.
 void abandonRun(EndOfRun& end, StatusScreen& status);
 

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   kel::RunEnvironment env{clock, shell, status, terminal.get()};
   kel::RunReport report;
 
-  int exitStatus = kel::runKelList(env, &report);
+  kel::ExitStatus exitStatus = kel::runKelList(env, &report);
 
   // Messages only once the terminal is the user's again.
   if (terminal) terminal->restore();
@@ -103,5 +103,5 @@ int main(int argc, char** argv) {
   for (const std::string& w : report.warnings) {
     std::fputs(kel::messageLine("warning: ", w).c_str(), stderr);
   }
-  return exitStatus;
+  return static_cast<int>(exitStatus);
 }

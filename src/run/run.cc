@@ -10,6 +10,7 @@
 #include "input/category_file.h"
 #include "input/kel_file.h"
 #include "listing/category_pass.h"
+#include "packaging/finish_run.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "settings/settings.h"
@@ -132,7 +133,7 @@ class Run {
  public:
   Run(RunEnvironment& env, RunReport* report) : env_(env), status_(env.status), report_(report) {}
 
-  int go() {
+  ExitStatus go() {
     status_.open();
     if (!loadConfiguration()) return fail();
     if (!checkFileRoles(settings_, &report_->error)) return fail();
@@ -147,21 +148,21 @@ class Run {
     end_.compressedFileCopy = settings_.compressedFilePath();
     end_.directoryTextCopy = settings_.directoryTextFilePath();
     end_.deleteAnswer = settings_.deleteAnswer();
-    int exitStatus = finishRun(end_, status_, env_.commands, report_);
+    bool completed = finishRun(end_, status_, env_.commands, &report_->error, report_->warnings);
     // A signal during the archiver: the documents are in place, but the
     // caller must still learn how the run ended.
-    if (interrupted()) return 128 + report_->signal;
-    return exitStatus;
+    if (interrupted()) return kExitFailed;
+    return completed ? kExitCompleted : kExitFailed;
   }
 
  private:
-  int fail() {
+  ExitStatus fail() {
     categories_.close();
     kel_.close();
     abandonRun(end_, status_);
-    // A termination signal is often what made the step fail.
-    if (interrupted()) return 128 + report_->signal;
-    return 1;
+    // A termination signal is often what made the step fail: it is recorded.
+    interrupted();
+    return kExitFailed;
   }
 
   bool interrupted() {
@@ -181,7 +182,8 @@ class Run {
             "kel_lst.cfg not found: run kel_lst in a terminal to answer the set-up questions";
         return false;
       }
-      if (!runInstallDialog(status_, *env_.keyboard, kConfigFile, config, &reason)) {
+      if (!runInstallDialog(status_.screen(), status_.installWindow(), *env_.keyboard,
+                            status_.display(), kConfigFile, config, &reason)) {
         report_->error = std::string("set-up not completed: ") + kConfigFile + ": " + reason;
         return false;
       }
@@ -257,7 +259,7 @@ class Run {
                             kelFile_,
                             end_.list.target,
                             end_.bulletin.target};
-    end_.workFilesInUse = true;
+    end_.workFiles = {kHoldFile, kNewFile};
     CategoryLine line;
     CategoryEntry entry;
     // Line numbers for the warnings count the file's lines; an over-long
@@ -320,7 +322,7 @@ class Run {
 
 }  // namespace
 
-int runKelList(RunEnvironment& env, RunReport* report) {
+ExitStatus runKelList(RunEnvironment& env, RunReport* report) {
   Run run(env, report);
   return run.go();
 }

@@ -2,8 +2,10 @@
 // per Category File line, the totals and the end of the run.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "console/status_screen.h"
-#include "packaging/finish_run.h"
 #include "platform/clock.h"
 #include "platform/command.h"
 #include "screen/keyboard.h"
@@ -11,6 +13,23 @@
 namespace kel {
 
 inline constexpr const char* kConfigFile = "kel_lst.cfg";
+
+// The process's exit status. A termination signal that ends the run ends the
+// process as that signal would (the shell sees 128 + its number). Plain
+// numbers where they meet the shell's, so the two read alike.
+enum ExitStatus : int {
+  kExitCompleted = 0,  // tonight's documents are in place
+  kExitFailed = 1,     // last night's stay, unless only the archiver failed
+};
+
+// What a run has to tell after it ended: an error ("what: file: reason") and
+// the warnings, in the order they came.
+struct RunReport {
+  std::string error;
+  std::vector<std::string> warnings;
+  int signal = 0;  // the termination signal that ended the run, or 0
+  void warn(std::string text) { warnings.push_back(std::move(text)); }
+};
 
 struct RunEnvironment {
   Clock& clock;
@@ -21,10 +40,10 @@ struct RunEnvironment {
   screen::Keyboard* keyboard = nullptr;
 };
 
-// Runs in the current directory. Returns the exit status: 0 when the run
-// completed, 1 when it failed, 128 + the signal when one ended it. The error
-// and the warnings are left in *report for the caller to print once the
-// terminal is given back.
-int runKelList(RunEnvironment& env, RunReport* report);
+// Runs in the current directory. Returns kExitCompleted or kExitFailed; a run that a
+// termination signal ended has failed, with report->signal set. The error and
+// the warnings are left in *report for the caller to print once the terminal
+// is given back.
+ExitStatus runKelList(RunEnvironment& env, RunReport* report);
 
 }  // namespace kel

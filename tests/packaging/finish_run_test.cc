@@ -73,13 +73,13 @@ class FinishRunTest : public ::testing::Test {
   void prepare(EndOfRun& end, const char* letter, char deleteAnswer) {
     put("MLIST.TXT", "last night's list\r\n");
     put("BULLET1.TXT", "last night's bulletin\r\n");
-    put(kHoldFile, "hold\r\n");
-    put(kNewFile, "new\r\n");
+    put("hold_fil", "hold\r\n");
+    put("new_fil", "new\r\n");
     end.compressionLetter = letter;
     end.compressedFileCopy = "MLIST ";
     end.directoryTextCopy = "MLIST.TXT ";
     end.deleteAnswer = deleteAnswer;
-    end.workFilesInUse = true;
+    end.workFiles = {"hold_fil", "new_fil"};
     open(end.list, "MLIST.TXT", "tonight's list\n");
     open(end.bulletin, "BULLET1.TXT", "tonight's bulletin\n");
   }
@@ -102,11 +102,20 @@ class FinishRunTest : public ::testing::Test {
   StatusScreen status_{screen_, nullptr};
 };
 
+// The end of the run's error and warnings.
+struct Report {
+  std::string error;
+  std::vector<std::string> warnings;
+  bool finish(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands) {
+    return finishRun(end, status, commands, &error, warnings);
+  }
+};
+
 TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
   struct Case {
     char deleteAnswer;
     Archiver archiver;
-    int exitStatus;
+    bool completes;
     std::vector<std::string> files;  // what the directory holds afterwards
     const char* error;               // start of the error, or ""
     const char* warning;             // start of the one warning, or ""
@@ -114,18 +123,19 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
   const std::vector<std::string> kept = {"BULLET1.TXT", "MLIST.TXT"};
   const std::vector<std::string> archived = {"BULLET1.TXT", "MLIST.TXT", "MLIST.ZIP"};
   const Case cases[] = {
-      {'y', Archiver::Succeeds, 0, {"BULLET1.TXT", "MLIST.ZIP"}, "", ""},
-      {'y', Archiver::Fails, 1, kept, "archiver failed: \"MLIST.TXT\": \"pkzip MLIST  MLIST.TXT \" exited with status 3", ""},
-      {'y', Archiver::NotSelected, 0, kept, "", "Directory Text File kept: \"MLIST.TXT\": "},
-      {'Y', Archiver::Succeeds, 0, archived, "", ""},
-      {'Y', Archiver::Fails, 1, kept, "archiver failed: ", ""},
-      {'Y', Archiver::NotSelected, 0, kept, "", ""},
-      {'n', Archiver::Succeeds, 0, archived, "", ""},
-      {'n', Archiver::Fails, 1, kept, "archiver failed: ", ""},
-      {'n', Archiver::NotSelected, 0, kept, "", ""},
-      {'\n', Archiver::Succeeds, 0, archived, "", ""},  // an empty answer
-      {'\n', Archiver::Fails, 1, kept, "archiver failed: ", ""},
-      {'\n', Archiver::NotSelected, 0, kept, "", ""},
+      {'y', Archiver::Succeeds, true, {"BULLET1.TXT", "MLIST.ZIP"}, "", ""},
+      {'y', Archiver::Fails, false, kept,
+       "archiver failed: \"MLIST.TXT\": \"pkzip MLIST  MLIST.TXT \" exited with status 3", ""},
+      {'y', Archiver::NotSelected, true, kept, "", "Directory Text File kept: \"MLIST.TXT\": "},
+      {'Y', Archiver::Succeeds, true, archived, "", ""},
+      {'Y', Archiver::Fails, false, kept, "archiver failed: ", ""},
+      {'Y', Archiver::NotSelected, true, kept, "", ""},
+      {'n', Archiver::Succeeds, true, archived, "", ""},
+      {'n', Archiver::Fails, false, kept, "archiver failed: ", ""},
+      {'n', Archiver::NotSelected, true, kept, "", ""},
+      {'\n', Archiver::Succeeds, true, archived, "", ""},  // an empty answer
+      {'\n', Archiver::Fails, false, kept, "archiver failed: ", ""},
+      {'\n', Archiver::NotSelected, true, kept, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "delete '" << c.deleteAnswer << "', archiver "
@@ -134,9 +144,9 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
     EndOfRun end;
     prepare(end, c.archiver == Archiver::NotSelected ? "Z" : "z", c.deleteAnswer);
     FakeArchiver archiver(c.archiver);
-    RunReport report;
+    Report report;
 
-    EXPECT_EQ(finishRun(end, status_, archiver, &report), c.exitStatus);
+    EXPECT_EQ(report.finish(end, status_, archiver), c.completes);
 
     EXPECT_EQ(files(), c.files);
     EXPECT_EQ(report.error.rfind(c.error, 0), 0u) << report.error;
@@ -168,8 +178,8 @@ TEST_F(FinishRunTest, LeavesTheScreenBlankWithAVisibleCursorAtTheArchiverRow) {
   EndOfRun end;
   prepare(end, "x", 'n');
   FakeArchiver archiver(Archiver::NotSelected);
-  RunReport report;
-  ASSERT_EQ(finishRun(end, status_, archiver, &report), 0);
+  Report report;
+  ASSERT_TRUE(report.finish(end, status_, archiver));
   for (int r = 0; r < screen::kRows; ++r) {
     for (int c = 0; c < screen::kCols; ++c) {
       ASSERT_EQ(screen_.cell(r, c), (screen::Cell{' ', 0x1F})) << r << "," << c;
@@ -189,8 +199,8 @@ TEST_F(FinishRunTest, ADocumentThatCannotBePutInPlaceEndsTheRunAndLeavesNothingB
   fs::create_directory("MLIST.TXT");  // rename onto a directory fails
   put("MLIST.TXT/keep", "x");
   FakeArchiver archiver(Archiver::Succeeds);
-  RunReport report;
-  EXPECT_EQ(finishRun(end, status_, archiver, &report), 1);
+  Report report;
+  EXPECT_FALSE(report.finish(end, status_, archiver));
   EXPECT_EQ(report.error.rfind("cannot replace: \"MLIST.TXT\": ", 0), 0u) << report.error;
   EXPECT_TRUE(archiver.commands.empty());
   EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
