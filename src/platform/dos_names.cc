@@ -1,0 +1,190 @@
+#include "platform/dos_names.h"
+
+#include <algorithm>
+
+namespace kel {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string path = dir;
+  if (path.back() != '/') path.push_back('/');
+  path += name;
+  return path;
+}
+
+std::string_view withoutTrailingBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// An entry stands for a component written in another case, or with the
+// trailing blanks that DOS drops from a name.
+bool dosMatch(std::string_view entry, std::string_view component) {
+  return equalsIgnoringCase(entry, component) ||
+         equalsIgnoringCase(entry, withoutTrailingBlanks(component));
+}
+
+std::string ambiguity(const std::string& dir, std::vector<std::string> matches) {
+  std::sort(matches.begin(), matches.end());
+  constexpr size_t kNamed = 3;
+  std::string text = "ambiguous: ";
+  size_t named = std::min(matches.size(), kNamed);
+  for (size_t i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == named && matches.size() <= kNamed ? " and " : ", ";
+    text += join(dir, matches[i]);
+  }
+  if (matches.size() > kNamed) text += " and " + std::to_string(matches.size() - kNamed) + " more";
+  return text + " all match";
+}
+
+}  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<DriveMapping> parseDriveMapping(std::string_view text, std::string* err) {
+  if (text.size() < 4 || !isDriveLetter(text[0]) || text[1] != ':' || text[2] != '=') {
+    *err = "expected a drive letter, a colon, = and a directory, as in C:=/srv/bbs";
+    return std::nullopt;
+  }
+  return DriveMapping{upper(text[0]), std::string(text.substr(3))};
+}
+
+NameResolver::NameResolver() : lookup_(&hostDirectories()) {}
+
+NameResolver::NameResolver(std::vector<DriveMapping> drives, char currentDrive,
+                           const DirectoryLookup& lookup)
+    : drives_(std::move(drives)), currentDrive_(upper(currentDrive)), lookup_(&lookup) {}
+
+std::optional<NameResolver::HostForm> NameResolver::hostForm(std::string_view name,
+                                                             std::string* err) const {
+  HostForm form;
+  auto driveDirectory = [&](char letter) -> const std::string* {
+    for (const DriveMapping& d : drives_) {
+      if (d.letter == letter) return &d.directory;
+    }
+    return nullptr;
+  };
+  if (name.size() >= 2 && isDriveLetter(name[0]) && name[1] == ':') {
+    const char letter = upper(name[0]);
+    const std::string* dir = driveDirectory(letter);
+    if (!dir) {
+      *err = std::string("drive ") + letter + ": is not mapped (give --drive " + letter +
+             ":=DIR)";
+      return std::nullopt;
+    }
+    // Without a separator after it ("C:CATS.DAT") the name is on that
+    // drive's current directory, which for a mapped drive is its top.
+    form.base = *dir;
+    name.remove_prefix(2);
+  } else if (!name.empty() && name[0] == '\\') {
+    const std::string* dir = currentDrive_ ? driveDirectory(currentDrive_) : nullptr;
+    form.base = dir ? *dir : "/";
+  } else if (!name.empty() && name[0] == '/') {
+    form.base = "/";  // a host path: a Linux board's settings name files so
+  }
+  size_t i = 0;
+  while (i < name.size()) {
+    while (i < name.size() && isSeparator(name[i])) ++i;
+    size_t start = i;
+    while (i < name.size() && !isSeparator(name[i])) ++i;
+    if (i > start) form.components.emplace_back(name.substr(start, i - start));
+  }
+  return form;
+}
+
+ResolvedName NameResolver::walk(const HostForm& form, size_t lookedUp) const {
+  ResolvedName result;
+  // Most names match as written: one look settles them.
+  std::string asWritten = form.base;
+  for (size_t i = 0; i < lookedUp; ++i) asWritten = join(asWritten, form.components[i]);
+  if (lookup_->exists(asWritten.empty() ? "." : asWritten)) {
+    result.path = std::move(asWritten);
+    for (size_t i = lookedUp; i < form.components.size(); ++i) {
+      result.path = join(result.path, form.components[i]);
+    }
+    return result;
+  }
+
+  std::string path = form.base;
+  bool missing = false;  // from here on nothing exists: the rest as written
+  std::vector<std::string> names, matches;
+  for (size_t i = 0; i < form.components.size(); ++i) {
+    const std::string& component = form.components[i];
+    std::string next = join(path, component);
+    if (missing || i >= lookedUp || component == "." || component == ".." ||
+        lookup_->exists(next)) {
+      path = std::move(next);
+      continue;
+    }
+    names.clear();
+    matches.clear();
+    if (lookup_->entries(path.empty() ? "." : path, &names)) {
+      for (std::string& n : names) {
+        if (dosMatch(n, component)) matches.push_back(std::move(n));
+      }
+    }
+    if (matches.size() > 1) {
+      result.error = ambiguity(path, std::move(matches));
+      return result;
+    }
+    if (matches.empty()) {
+      missing = true;
+      path = std::move(next);
+    } else {
+      path = join(path, matches[0]);
+    }
+  }
+  result.path = std::move(path);
+  return result;
+}
+
+// A host name that matches as written is given back exactly as written, so
+// that messages and commands name it as the settings do.
+bool NameResolver::standsAsWritten(std::string_view name, bool directoryOnly) const {
+  if (name.find('\\') != std::string_view::npos) return false;
+  if (name.size() >= 2 && isDriveLetter(name[0]) && name[1] == ':') return false;
+  if (!directoryOnly) return lookup_->exists(std::string(name));
+  size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return true;
+  return lookup_->exists(slash == 0 ? "/" : std::string(name.substr(0, slash)));
+}
+
+ResolvedName NameResolver::resolve(std::string_view name) const {
+  ResolvedName result;
+  if (name.empty()) return result;
+  if (standsAsWritten(name, false)) {
+    result.path = name;
+    return result;
+  }
+  std::optional<HostForm> form = hostForm(name, &result.error);
+  if (!form) return result;
+  return walk(*form, form->components.size());
+}
+
+ResolvedName NameResolver::resolveDirectory(std::string_view name) const {
+  ResolvedName result;
+  if (name.empty()) return result;
+  if (standsAsWritten(name, true)) {
+    result.path = name;
+    return result;
+  }
+  std::optional<HostForm> form = hostForm(name, &result.error);
+  if (!form) return result;
+  return walk(*form, form->components.empty() ? 0 : form->components.size() - 1);
+}
+
+}  // namespace kel
