@@ -70,7 +70,7 @@ bool writeAnswers(const std::string answers[], const std::string& path, std::str
 
 bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
                       screen::Display* display, const std::string& configPath,
-                      DosReader& config, std::string* err) {
+                      DosReader& config, std::string* err, const NameResolver& names) {
   screen.selectWindow(installWindow);
   screen.showShadow();
   screen.clearWindow();
@@ -97,8 +97,13 @@ bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboar
     // An empty answer steps back, so that for questions 3 and 4 the file of
     // the answer before is tested again before the question is asked anew.
     if (q < kInstallQuestions && answers[q - 1].empty()) --q;
-    if ((q == 2 || q == 3) && !fileExists(answers[q - 1])) {
-      const std::string message = "The path\\file " + answers[q - 1] + " does not exist";
+    ResolvedName file;
+    if (q == 2 || q == 3) file = names.resolve(answers[q - 1]);
+    if ((q == 2 || q == 3) && !(file.ok() && fileExists(file.path))) {
+      // An unmapped drive or an ambiguous name is told, or the operator
+      // would look in vain for a file that is there.
+      std::string message = "The path\\file " + answers[q - 1] + " does not exist";
+      if (!file.ok()) message += ": " + file.error;
       if (screen::messageBox(screen, keyboard, display, message).kind == screen::Key::Closed) {
         if (err) *err = kClosedReason;
         return false;

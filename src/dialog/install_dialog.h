@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
@@ -14,7 +15,8 @@ constexpr int kInstallQuestions = 9;
 
 // Asks the nine questions in the install window `installWindow`, one after
 // another in its input field, until each is answered (the ninth may stay
-// empty; the Category File and the KEL file must exist), then writes the
+// empty; the Category File and the KEL file must exist, their names
+// resolved by `names` as the run resolves them), then writes the
 // answers to `configPath`, each followed by CR LF, and opens that file in
 // `config` for reading. The file is written under a temporary name and
 // renamed, so it exists only complete. The install window stays selected.
@@ -23,6 +25,7 @@ constexpr int kInstallQuestions = 9;
 // reason).
 bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
                       screen::Display* display, const std::string& configPath,
-                      DosReader& config, std::string* err);
+                      DosReader& config, std::string* err,
+                      const NameResolver& names = NameResolver());
 
 }  // namespace kel

@@ -1,5 +1,6 @@
 #include "input/kel_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -115,14 +116,38 @@ std::string continuationName(const char* firstLine) {
   return std::string(firstLine + open + 1, static_cast<size_t>(close));
 }
 
-bool KelReader::openContinuation() {
+bool KelReader::resolveContinuation(std::string* path) {
   const std::string& name = continuationName_;
+  if (!names_) {
+    *path = name;
+    return true;
+  }
+  auto known = std::find_if(resolved_.begin(), resolved_.end(),
+                            [&](const auto& entry) { return entry.first == name; });
+  if (known == resolved_.end()) {
+    resolved_.emplace_back(name, names_->resolve(name));
+    known = resolved_.end() - 1;
+  }
+  if (!known->second.ok()) {
+    warnOnce("cannot open continuation file " + quoteName(name) + ": " + known->second.error +
+             "; the chain ends there");
+    return false;
+  }
+  *path = known->second.path;
+  return true;
+}
+
+bool KelReader::openContinuation() {
+  // Warnings name the file as the marker does.
+  const std::string& written = continuationName_;
+  std::string name;
+  if (!resolveContinuation(&name)) return false;
   std::optional<FileId> id = fileIdentity(name);
   for (const std::string& work : workFiles_) {
     std::optional<FileId> workId = fileIdentity(work);
     bool same = (id && workId) ? *id == *workId : samePathText(name, work);
     if (same) {
-      warnOnce("continuation file " + quoteName(name) + " is the work file " + work +
+      warnOnce("continuation file " + quoteName(written) + " is the work file " + work +
                "; the chain ends there");
       return false;
     }
@@ -132,7 +157,7 @@ bool KelReader::openContinuation() {
       if (seen == *id) {
         if (!cycleWarned_) {
           cycleWarned_ = true;
-          warnings_.push_back("continuation file " + quoteName(name) +
+          warnings_.push_back("continuation file " + quoteName(written) +
                               " was already read in this pass; the chain ends there");
         }
         return false;
@@ -143,12 +168,12 @@ bool KelReader::openContinuation() {
   // The name is database text, which uploaders may have typed: only a
   // regular file is read, never a device or a named pipe.
   if (!continuation_.openRegular(name, &reason)) {
-    warnOnce("cannot open continuation file " + quoteName(name) + ": " + reason + "; the chain ends there");
+    warnOnce("cannot open continuation file " + quoteName(written) + ": " + reason + "; the chain ends there");
     return false;
   }
   if (id) visited_.push_back(*id);
   current_ = &continuation_;
-  currentName_ = name;
+  currentName_ = written;
   firstLine_ = true;
   continuationName_.clear();
   return true;

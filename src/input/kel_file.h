@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
 
@@ -76,6 +77,8 @@ std::string continuationName(const char* firstLine);
 // walked again in every pass):
 //  - a continuation file that cannot be opened, or is not a regular file
 //    (the name is database text: a device or a named pipe is never read);
+//  - a continuation name that cannot be resolved (a drive not mapped, a
+//    name matching several files);
 //  - a continuation file that is one of the work files (setWorkFiles): the
 //    category pass rewrites them, so reading one would mix categories;
 //  - a continuation file already read in this pass, the KEL file included:
@@ -94,6 +97,10 @@ class KelReader {
   // since the sorter makes new_fil anew in every pass: their identities are
   // taken when a continuation file comes up.
   void setWorkFiles(std::vector<std::string> paths);
+
+  // How continuation names (as DOS wrote them) become host paths; each name
+  // is resolved once per run. Without it names are taken as written.
+  void setNames(const NameResolver* names) { names_ = names; }
 
   // Rewinds the KEL file; the record number goes back to 0. False with the
   // system's reason when the file cannot be repositioned.
@@ -139,6 +146,8 @@ class KelReader {
   // nextRecord for a first line, the end of a file, and what follows it.
   bool nextRecordFrom(LineView r, FileRecord& record);
   bool openContinuation();
+  // The host path of continuationName_, or false after a warning.
+  bool resolveContinuation(std::string* path);
   void warnOnce(std::string message);
 
   std::vector<std::string>& warnings_;
@@ -150,6 +159,9 @@ class KelReader {
   std::string currentName_;     // the file being read, for warnings
   std::string continuationName_;  // named by the current file's first line
   std::vector<std::string> workFiles_;
+  const NameResolver* names_ = nullptr;
+  // Names resolved in an earlier pass: the chain is walked once per category.
+  std::vector<std::pair<std::string, ResolvedName>> resolved_;
   std::vector<FileId> visited_;  // files read in this pass
   std::vector<std::string> warned_;
   bool cycleWarned_ = false;

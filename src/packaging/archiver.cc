@@ -1,6 +1,33 @@
 #include "packaging/archiver.h"
 
+#include "platform/command.h"
+
 namespace kel {
+
+namespace {
+
+// An empty name counts as plain: it is passed on as it stands, as ever.
+bool plainName(std::string_view copy) {
+  while (!copy.empty() && copy.back() == ' ') copy.remove_suffix(1);
+  for (char c : copy) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ArchiverNames archiverNames(std::string_view compressedFileCopy,
+                            std::string_view directoryTextCopy,
+                            const std::string& compressedFilePath,
+                            const std::string& directoryTextPath) {
+  if (plainName(compressedFileCopy) && plainName(directoryTextCopy)) {
+    return {std::string(compressedFileCopy), std::string(directoryTextCopy)};
+  }
+  return {shellQuoted(compressedFilePath) + " ", shellQuoted(directoryTextPath) + " "};
+}
 
 std::optional<std::string> archiverCommand(std::string_view letter,
                                            std::string_view compressedFileCopy,

@@ -16,4 +16,18 @@ std::optional<std::string> archiverCommand(std::string_view letter,
                                            std::string_view compressedFileCopy,
                                            std::string_view directoryTextCopy);
 
+// The two names the archiver command carries, each followed by a blank as the
+// working copies are: the working copies themselves when both name plain
+// files of the current directory (letters, digits, "._-"), which is the
+// command text DOS boards know; otherwise the resolved host paths, quoted
+// for the shell where needed, so that no name can act as shell syntax.
+struct ArchiverNames {
+  std::string compressedFileCopy;
+  std::string directoryTextCopy;
+};
+ArchiverNames archiverNames(std::string_view compressedFileCopy,
+                            std::string_view directoryTextCopy,
+                            const std::string& compressedFilePath,
+                            const std::string& directoryTextPath);
+
 }  // namespace kel

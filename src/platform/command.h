@@ -33,6 +33,10 @@ struct SimpleCommand {
 };
 std::optional<SimpleCommand> parseSimpleCommand(std::string_view line);
 
+// `word` as /bin/sh reads it back unchanged: as it stands when it is a plain
+// word of the kind above, else in single quotes.
+std::string shellQuoted(std::string_view word);
+
 // /bin/sh -c "<command>" in the current directory. The child's PATH starts
 // with the program's helper directory, then the user's PATH, so the command
 // texts name the stand-in programs as they stand. A simple command naming

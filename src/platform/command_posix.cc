@@ -112,6 +112,21 @@ std::optional<SimpleCommand> parseSimpleCommand(std::string_view line) {
   return cmd;
 }
 
+std::string shellQuoted(std::string_view word) {
+  bool plain = !word.empty();
+  for (char c : word) plain = plain && plainWordChar(c);
+  if (plain) return std::string(word);
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 ShellInterpreter::ShellInterpreter(std::string helperDir) : helperDir_(std::move(helperDir)) {
   const char* userPath = std::getenv("PATH");
   path_ = "PATH=" + helperDir_;

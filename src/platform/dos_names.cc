@@ -39,7 +39,7 @@ std::string ambiguity(const std::string& dir, std::vector<std::string> matches) 
   size_t named = std::min(matches.size(), kNamed);
   for (size_t i = 0; i < named; ++i) {
     if (i > 0) text += i + 1 == named && matches.size() <= kNamed ? " and " : ", ";
-    text += join(dir, matches[i]);
+    text += '"' + join(dir, matches[i]) + '"';
   }
   if (matches.size() > kNamed) text += " and " + std::to_string(matches.size() - kNamed) + " more";
   return text + " all match";

@@ -36,6 +36,7 @@ void printUsage(std::FILE* to) {
       "  -C, --directory=DIR   change to DIR first (the board's directory)\n"
       "  -h, --help            show this text\n"
       "      --version         show the version\n"
+      "      --drive C:=DIR    DOS names on drive C: (C:\\BBS\\CATS.DAT) are in DIR\n"
       "\n"
       "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
       "(the reason on standard error; last night's documents stay unless only the\n"
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   kel::StatusScreen status(screen, terminal.get());
   kel::SystemClock clock;
   kel::ShellInterpreter shell(kel::helperDirectory());
-  kel::RunEnvironment env{clock, shell, status, terminal.get()};
+  kel::RunEnvironment env{clock, shell, status, terminal.get(), commandLine.options.drives};
   kel::RunReport report;
 
   kel::ExitStatus exitStatus = kel::runKelList(env, &report);

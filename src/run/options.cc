@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <filesystem>
+
 namespace kel {
 
 namespace {
@@ -22,6 +24,13 @@ std::string optionText(char** argv) {
   return word;
 }
 
+CommandLine badArgument(CommandLine& cl, const std::string& text) {
+  cl.stop = true;
+  cl.exitStatus = 2;
+  cl.error = text;
+  return cl;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char** argv) {
@@ -30,6 +39,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {"directory", required_argument, nullptr, 'C'},
+      {"drive", required_argument, nullptr, 'D'},
       {nullptr, 0, nullptr, 0},
   };
   // Reset for callers that parse more than one command line (tests).
@@ -57,6 +67,22 @@ CommandLine parseCommandLine(int argc, char** argv) {
         }
         cl.options.directories.push_back(optarg);
         break;
+      case 'D': {
+        std::string why;
+        std::optional<DriveMapping> drive = parseDriveMapping(optarg, &why);
+        if (!drive) return badArgument(cl, std::string("--drive ") + optarg + ": " + why);
+        for (const DriveMapping& d : cl.options.drives) {
+          if (d.letter == drive->letter) {
+            return badArgument(cl, std::string("--drive ") + optarg + ": drive " + d.letter +
+                                       ": is already mapped to " + d.directory);
+          }
+        }
+        std::error_code ec;
+        std::filesystem::path dir = std::filesystem::absolute(drive->directory, ec);
+        if (!ec) drive->directory = dir.string();
+        cl.options.drives.push_back(std::move(*drive));
+        break;
+      }
       case ':':
         cl.stop = true;
         cl.exitStatus = 2;

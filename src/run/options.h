@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
+
 namespace kel {
 
 struct RunOptions {
@@ -13,6 +15,9 @@ struct RunOptions {
   // -C DIR, in the order given: each taken from the one before, as with
   // make and git.
   std::vector<std::string> directories;
+  // --drive C:=DIR, one per drive letter; DIR made absolute, so that a later
+  // change of directory does not move the drive.
+  std::vector<DriveMapping> drives;
 };
 
 // What parsing the command line came to: run (with the options), or stop

@@ -11,6 +11,7 @@
 #include "input/kel_file.h"
 #include "listing/category_pass.h"
 #include "packaging/finish_run.h"
+#include "packaging/archiver.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "settings/settings.h"
@@ -36,8 +37,16 @@ bool sameFile(const std::string& a, const std::string& b) {
   return !ec && pa == pb;
 }
 
+// The board's files as the host holds them: the settings' names resolved.
+struct BoardFiles {
+  std::string config = kConfigFile;
+  std::string categoryFile, kelFile, list, bulletin, bbsAd;
+  std::string compressed;  // its directory resolved; the archiver adds the extension
+};
+
 // The files of the KEL file's chain as the category passes will follow it.
-std::vector<std::string> continuationFiles(const std::string& kelPath) {
+std::vector<std::string> continuationFiles(const std::string& kelPath,
+                                           const NameResolver& names) {
   std::vector<std::string> chain;
   std::vector<FileId> seen;
   std::string path = kelPath;
@@ -52,8 +61,9 @@ std::vector<std::string> continuationFiles(const std::string& kelPath) {
     LineRead r = in.readLine(line, kKelLineLimit);
     in.close();
     if (r.reachedEnd) break;
-    path = continuationName(line);
-    if (path.empty()) break;
+    ResolvedName next = names.resolve(continuationName(line));
+    if (!next.ok() || next.path.empty()) break;
+    path = std::move(next.path);
     chain.push_back(path);
   }
   return chain;
@@ -67,24 +77,25 @@ struct NamedFile {
 // A slip in the settings must never overwrite the board's own files: the
 // documents may not be an input, a work file or each other, and no input
 // may be a work file, which every category pass rewrites.
-bool checkFileRoles(const Settings& s, std::string* err) {
+bool checkFileRoles(const Settings& s, const BoardFiles& files, const NameResolver& names,
+                    std::string* err) {
   const NamedFile outputs[] = {
-      {"the Directory Text File", s.fileName(Settings::kDirectoryTextFilePath)},
-      {"the bulletin", s.fileName(Settings::kBulletinPath)},
+      {"the Directory Text File", files.list},
+      {"the bulletin", files.bulletin},
   };
   std::vector<NamedFile> inputs = {
-      {"kel_lst.cfg", kConfigFile},
-      {"the Category File", s.fileName(Settings::kCategoryFilePath)},
-      {"the KEL file", s.fileName(Settings::kKelFilePath)},
+      {"kel_lst.cfg", files.config},
+      {"the Category File", files.categoryFile},
+      {"the KEL file", files.kelFile},
   };
-  if (s.bbsAdUsed()) inputs.push_back({"the BBS ad", s.fileName(Settings::kBbsAdPath)});
+  if (s.bbsAdUsed()) inputs.push_back({"the BBS ad", files.bbsAd});
   const NamedFile work[] = {{"the work file hold_fil", kHoldFile},
                             {"the work file new_fil", kNewFile}};
   // The chain is the board's database as much as the KEL file is. (A
   // continuation file that is a work file only ends the chain, with a
   // warning, so it is not checked against the work files here.)
   std::vector<NamedFile> chain;
-  for (std::string& name : continuationFiles(s.fileName(Settings::kKelFilePath))) {
+  for (std::string& name : continuationFiles(files.kelFile, names)) {
     chain.push_back({"a continuation file of the KEL file", std::move(name)});
   }
 
@@ -131,12 +142,18 @@ bool createDocument(PendingDocument& doc, const std::string& target, std::string
 
 class Run {
  public:
-  Run(RunEnvironment& env, RunReport* report) : env_(env), status_(env.status), report_(report) {}
+  Run(RunEnvironment& env, RunReport* report)
+      : env_(env),
+        status_(env.status),
+        report_(report),
+        names_(NameResolver::forCurrentDirectory(env.drives)) {}
 
   ExitStatus go() {
     status_.open();
+    if (!checkDrives()) return fail();
     if (!loadConfiguration()) return fail();
-    if (!checkFileRoles(settings_, &report_->error)) return fail();
+    if (!resolveSettings()) return fail();
+    if (!checkFileRoles(settings_, files_, names_, &report_->error)) return fail();
     status_.beginRun();
     if (!writeHeadings()) return fail();
     if (!openInputs()) return fail();
@@ -145,8 +162,11 @@ class Run {
     categories_.close();
     kel_.close();
     end_.compressionLetter = settings_.compressionLetter();
-    end_.compressedFileCopy = settings_.compressedFilePath();
-    end_.directoryTextCopy = settings_.directoryTextFilePath();
+    ArchiverNames archived = archiverNames(settings_.compressedFilePath(),
+                                           settings_.directoryTextFilePath(), files_.compressed,
+                                           files_.list);
+    end_.compressedFileCopy = std::move(archived.compressedFileCopy);
+    end_.directoryTextCopy = std::move(archived.directoryTextCopy);
     end_.deleteAnswer = settings_.deleteAnswer();
     bool completed = finishRun(end_, status_, env_.commands, &report_->error, report_->warnings);
     // A signal during the archiver: the documents are in place, but the
@@ -173,39 +193,79 @@ class Run {
     return false;
   }
 
+  // A drive must stand for a directory, or every name on it would fail
+  // with a reason that hides the slip.
+  bool checkDrives() {
+    for (const DriveMapping& d : env_.drives) {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(d.directory, ec)) {
+        report_->error = std::string("--drive ") + d.letter + ":=" + d.directory + ": " +
+                         (ec ? ec.message() : "not a directory");
+        return false;
+      }
+    }
+    return true;
+  }
+
   bool loadConfiguration() {
     std::string reason;
     DosReader config;
-    if (!fileExists(kConfigFile)) {
+    // A board copied off DOS may hold it as KEL_LST.CFG.
+    ResolvedName found = names_.resolve(kConfigFile);
+    if (!found.ok()) {
+      report_->error = std::string(kConfigFile) + ": " + found.error;
+      return false;
+    }
+    files_.config = found.path;
+    const char* configName = files_.config.c_str();
+    if (!fileExists(configName)) {
       if (env_.keyboard == nullptr) {
         report_->error =
             "kel_lst.cfg not found: run kel_lst in a terminal to answer the set-up questions";
         return false;
       }
       if (!runInstallDialog(status_.screen(), status_.installWindow(), *env_.keyboard,
-                            status_.display(), kConfigFile, config, &reason)) {
-        report_->error = std::string("set-up not completed: ") + kConfigFile + ": " + reason;
+                            status_.display(), configName, config, &reason, names_)) {
+        report_->error = std::string("set-up not completed: ") + configName + ": " + reason;
         return false;
       }
       status_.resume();
-    } else if (!config.open(kConfigFile, &reason)) {
-      report_->error = std::string("cannot open: ") + kConfigFile + ": " + reason;
+    } else if (!config.open(configName, &reason)) {
+      report_->error = std::string("cannot open: ") + configName + ": " + reason;
       return false;
     }
     if (!loadSettings(config, settings_, &reason)) {
-      report_->error = std::string("cannot read: ") + kConfigFile + ": " + reason;
+      report_->error = std::string("cannot read: ") + configName + ": " + reason;
       return false;
     }
     return true;
   }
 
+  // Every name of the settings, once, before any file is touched.
+  bool resolveSettings() {
+    auto resolve = [&](Settings::Line line, std::string* out, bool directoryOnly = false) {
+      std::string name = settings_.fileName(line);
+      ResolvedName r = directoryOnly ? names_.resolveDirectory(name) : names_.resolve(name);
+      if (!r.ok()) {
+        report_->error = settingPlace(line) + ": " + quoteName(name) + ": " + r.error;
+        return false;
+      }
+      *out = std::move(r.path);
+      return true;
+    };
+    return resolve(Settings::kCategoryFilePath, &files_.categoryFile) &&
+           resolve(Settings::kKelFilePath, &files_.kelFile) &&
+           resolve(Settings::kDirectoryTextFilePath, &files_.list) &&
+           resolve(Settings::kCompressedFilePath, &files_.compressed, true) &&
+           resolve(Settings::kBulletinPath, &files_.bulletin) &&
+           (!settings_.bbsAdUsed() || resolve(Settings::kBbsAdPath, &files_.bbsAd));
+  }
+
   bool writeHeadings() {
     std::string reason;
     status_.sync();
-    if (!createDocument(end_.list, settings_.fileName(Settings::kDirectoryTextFilePath),
-                        &report_->error) ||
-        !createDocument(end_.bulletin, settings_.fileName(Settings::kBulletinPath),
-                        &report_->error)) {
+    if (!createDocument(end_.list, files_.list, &report_->error) ||
+        !createDocument(end_.bulletin, files_.bulletin, &report_->error)) {
       return false;
     }
     std::string stamp = makeUpdateStamp(env_.clock);
@@ -216,7 +276,7 @@ class Run {
       return writeFault(end_.bulletin, reason);
     }
     if (settings_.bbsAdUsed()) {
-      std::string ad = settings_.fileName(Settings::kBbsAdPath);
+      const std::string& ad = files_.bbsAd;
       if (!list_.copyBbsAd(ad, &reason)) {
         if (!end_.list.writer.ok()) return writeFault(end_.list, reason);
         report_->warn("BBS ad left out: " + quoteName(ad) + ": " + reason);
@@ -232,8 +292,8 @@ class Run {
 
   bool openInputs() {
     std::string reason;
-    categoryFile_ = settings_.fileName(Settings::kCategoryFilePath);
-    kelFile_ = settings_.fileName(Settings::kKelFilePath);
+    categoryFile_ = files_.categoryFile;
+    kelFile_ = files_.kelFile;
     status_.sync();
     if (!categories_.open(categoryFile_, &reason)) {
       report_->error = "cannot open: " + quoteName(categoryFile_) + ": " + reason;
@@ -244,6 +304,7 @@ class Run {
       return false;
     }
     kel_.setWorkFiles({kHoldFile, kNewFile});
+    kel_.setNames(&names_);
     return true;
   }
 
@@ -310,7 +371,9 @@ class Run {
   RunEnvironment& env_;
   StatusScreen& status_;
   RunReport* report_;
+  NameResolver names_;
   Settings settings_;
+  BoardFiles files_;
   EndOfRun end_;
   DirectoryTextFile list_{end_.list.writer};
   DosReader categories_;

@@ -8,6 +8,7 @@
 #include "console/status_screen.h"
 #include "platform/clock.h"
 #include "platform/command.h"
+#include "platform/dos_names.h"
 #include "screen/keyboard.h"
 
 namespace kel {
@@ -38,6 +39,8 @@ struct RunEnvironment {
   // The operator's keyboard, or null when there is no terminal: the set-up
   // questions cannot be asked then.
   screen::Keyboard* keyboard = nullptr;
+  // The DOS drives the board's names may use (--drive).
+  std::vector<DriveMapping> drives = {};
 };
 
 // Runs in the current directory. Returns kExitCompleted or kExitFailed; a run that a

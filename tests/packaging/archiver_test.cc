@@ -71,5 +71,33 @@ TEST(ArchiverCommand, KeepsEveryCharacterOfTheCopiesAndHasNoLengthLimit) {
   EXPECT_EQ(archiverCommand("z", "", ""), "pkzip  ");
 }
 
+// The names the command carries: the working copies when both are plain names
+// of the current directory, else the host paths, quoted where the shell would
+// read them otherwise.
+TEST(ArchiverNames, PlainNamesStayAsWrittenOthersBecomeQuotedHostPaths) {
+  struct Case {
+    const char *compressedCopy, *textCopy, *compressedPath, *textPath;
+    const char *compressedWord, *textWord;
+  } cases[] = {
+      // The text DOS boards know, also when the files stand in another case.
+      {"MLIST ", "MLIST.TXT ", "MLIST", "mlist.txt", "MLIST ", "MLIST.TXT "},
+      {"MLIST   ", "my_list-1.txt ", "MLIST", "my_list-1.txt", "MLIST   ", "my_list-1.txt "},
+      {"", "MLIST.TXT ", "", "MLIST.TXT", "", "MLIST.TXT "},
+      // A directory or a drive: the host paths.
+      {"C:\\BBS\\MLIST ", "C:\\BBS\\MLIST.TXT ", "/srv/bbs/BBS/MLIST", "/srv/bbs/bbs/mlist.txt",
+       "/srv/bbs/BBS/MLIST ", "/srv/bbs/bbs/mlist.txt "},
+      {"/srv/MLIST ", "MLIST.TXT ", "/srv/MLIST", "MLIST.TXT", "/srv/MLIST ", "MLIST.TXT "},
+      // Shell syntax in a name is a strange name, never a redirection.
+      {"MLIST ", "MLIST>KEL2.DAT ", "MLIST", "MLIST>KEL2.DAT", "MLIST ", "'MLIST>KEL2.DAT' "},
+      {"MY LIST ", "it's.txt ", "MY LIST", "it's.txt", "'MY LIST' ", "'it'\\''s.txt' "},
+      {"$(rm -rf x) ", "a;b ", "$(rm -rf x)", "a;b", "'$(rm -rf x)' ", "'a;b' "},
+  };
+  for (const Case& c : cases) {
+    ArchiverNames n = archiverNames(c.compressedCopy, c.textCopy, c.compressedPath, c.textPath);
+    EXPECT_EQ(n.compressedFileCopy, c.compressedWord) << c.compressedCopy;
+    EXPECT_EQ(n.directoryTextCopy, c.textWord) << c.textCopy;
+  }
+}
+
 }  // namespace
 }  // namespace kel

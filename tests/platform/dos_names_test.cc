@@ -78,8 +78,8 @@ TEST_F(DosNamesTest, ResolvesAsDosWould) {
     }
   }
   ResolvedName r = names.resolve("C:\\BBS\\KEL2.DAT");
-  EXPECT_EQ(r.error, "ambiguous: " + in("bbs/Kel2.dat") + " and " + in("bbs/kel2.DAT") +
-                         " all match");
+  EXPECT_EQ(r.error, "ambiguous: \"" + in("bbs/Kel2.dat") + "\" and \"" + in("bbs/kel2.DAT") +
+                         "\" all match");
 }
 
 TEST_F(DosNamesTest, RelativeNamesAndNamesThatMatchStayAsWritten) {

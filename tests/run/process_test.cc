@@ -90,6 +90,21 @@ TEST(Process, OptionsAndABadCommandLine) {
     EXPECT_EQ(o.err.rfind(std::string("kel_lst: unexpected argument: ") + b.named + "\n", 0), 0u)
         << b.args << ": " << o.err;
   }
+  // A drive mapping that cannot be one, or a letter mapped twice.
+  const struct {
+    const char* args;
+    const char* error;
+  } badDrives[] = {
+      {"--drive C=/srv", "--drive C=/srv: expected a drive letter, a colon, = and a directory"},
+      {"--drive=C:", "--drive C:: expected a drive letter"},
+      {"--drive c:=/a --drive=C:=/b", "--drive C:=/b: drive C: is already mapped to /a"},
+      {"--drive", "option requires an argument: --drive"},
+  };
+  for (const auto& b : badDrives) {
+    Outcome o = run(exe + " " + b.args);
+    EXPECT_EQ(o.status, 2) << b.args;
+    EXPECT_EQ(o.err.rfind(std::string("kel_lst: ") + b.error, 0), 0u) << b.args << ": " << o.err;
+  }
   EXPECT_EQ(listDir("."), board);  // nothing was written
 }
 
