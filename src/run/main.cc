@@ -1,5 +1,6 @@
 // kel_lst: writes the board's master list of files and its bulletin.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,7 @@ void printUsage(std::FILE* to) {
       "  pkarc, lha or pak from libexec/kel_lst; makes hold_fil and new_fil here.\n"
       "\n"
       "  -C, --directory=DIR   change to DIR first (the board's directory)\n"
+      "      --verbose         progress by category and a summary on standard error\n"
       "  -h, --help            show this text\n"
       "      --version         show the version\n"
       "      --drive C:=DIR    DOS names on drive C: (C:\\BBS\\CATS.DAT) are in DIR\n"
@@ -55,6 +57,7 @@ int flushedStatus() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   kel::CommandLine commandLine = kel::parseCommandLine(argc, argv);
   if (commandLine.stop) {
     std::fputs(kel::messageLine("", commandLine.error).c_str(), stderr);
@@ -92,9 +95,18 @@ int main(int argc, char** argv) {
   kel::SystemClock clock;
   kel::ShellInterpreter shell(kel::helperDirectory());
   kel::RunEnvironment env{clock, shell, status, terminal.get(), commandLine.options.drives};
+  const bool verbose = commandLine.options.verbose;
+  // On a terminal the status screen shows the progress.
+  if (verbose && !terminal) {
+    // The line holds the category's directory name: escaped.
+    env.categoryDone = [](const std::string& line) {
+      std::fprintf(stderr, "%s\n", kel::escapeControls(line).c_str());
+    };
+  }
   kel::RunReport report;
+  kel::RunSummary summary;
 
-  kel::ExitStatus exitStatus = kel::runKelList(env, &report);
+  kel::ExitStatus exitStatus = kel::runKelList(env, &report, verbose ? &summary : nullptr);
 
   // Messages only once the terminal is the user's again.
   if (terminal) terminal->restore();
@@ -103,6 +115,11 @@ int main(int argc, char** argv) {
   if (!report.error.empty()) std::fputs(kel::messageLine("", report.error).c_str(), stderr);
   for (const std::string& w : report.warnings) {
     std::fputs(kel::messageLine("warning: ", w).c_str(), stderr);
+  }
+  if (verbose && exitStatus == kel::kExitCompleted) {
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::fprintf(stderr, "%s; %.2f s\n", kel::escapeControls(kel::summaryLine(summary)).c_str(),
+                 took.count());
   }
   return static_cast<int>(exitStatus);
 }

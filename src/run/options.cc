@@ -40,6 +40,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"version", no_argument, nullptr, 'V'},
       {"directory", required_argument, nullptr, 'C'},
       {"drive", required_argument, nullptr, 'D'},
+      {"verbose", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   // Reset for callers that parse more than one command line (tests).
@@ -83,6 +84,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
         cl.options.drives.push_back(std::move(*drive));
         break;
       }
+      case 'v':
+        cl.options.verbose = true;
+        break;
       case ':':
         cl.stop = true;
         cl.exitStatus = 2;

@@ -18,6 +18,9 @@ struct RunOptions {
   // --drive C:=DIR, one per drive letter; DIR made absolute, so that a later
   // change of directory does not move the drive.
   std::vector<DriveMapping> drives;
+  // Progress on standard error: a line per category without a terminal,
+  // and a closing summary.
+  bool verbose = false;
 };
 
 // What parsing the command line came to: run (with the options), or stop

@@ -10,8 +10,8 @@
 #include "input/category_file.h"
 #include "input/kel_file.h"
 #include "listing/category_pass.h"
-#include "packaging/finish_run.h"
 #include "packaging/archiver.h"
+#include "packaging/finish_run.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "settings/settings.h"
@@ -128,6 +128,31 @@ bool checkFileRoles(const Settings& s, const BoardFiles& files, const NameResolv
   return true;
 }
 
+// "1 file, 1,234 bytes".
+std::string countsText(const Tally& t) {
+  std::string text(CountText(t.files).view());
+  text += t.files == 1 ? " file, " : " files, ";
+  text += CountText(t.bytes).view();
+  return text + (t.bytes == 1 ? " byte" : " bytes");
+}
+
+// The number of categories the passes will run, for the progress lines:
+// the passes' own reading of the Category File, once more. Only a regular
+// file can be read twice; otherwise nothing.
+std::optional<int64_t> countCategories(const std::string& path) {
+  DosReader in;
+  std::string ignored;
+  if (!in.openRegular(path, &ignored)) return std::nullopt;
+  CategoryLine line;
+  CategoryEntry entry;
+  int64_t n = 0;
+  while (readCategoryLine(in, line)) {
+    if (parseCategoryLine(line, entry) == CategoryLineKind::Entry) ++n;
+  }
+  if (!in.error().empty()) return std::nullopt;
+  return n;
+}
+
 bool createDocument(PendingDocument& doc, const std::string& target, std::string* err) {
   doc.target = target;
   doc.temporary = temporaryNameFor(target);
@@ -142,10 +167,11 @@ bool createDocument(PendingDocument& doc, const std::string& target, std::string
 
 class Run {
  public:
-  Run(RunEnvironment& env, RunReport* report)
+  Run(RunEnvironment& env, RunReport* report, RunSummary* summary)
       : env_(env),
         status_(env.status),
         report_(report),
+        summary_(summary),
         names_(NameResolver::forCurrentDirectory(env.drives)) {}
 
   ExitStatus go() {
@@ -172,6 +198,7 @@ class Run {
     // A signal during the archiver: the documents are in place, but the
     // caller must still learn how the run ended.
     if (interrupted()) return kExitFailed;
+    if (completed && summary_) summarise();
     return completed ? kExitCompleted : kExitFailed;
   }
 
@@ -303,6 +330,7 @@ class Run {
       report_->error = "cannot open: " + quoteName(kelFile_) + ": " + reason;
       return false;
     }
+    if (env_.categoryDone) categoryCount_ = countCategories(categoryFile_);
     kel_.setWorkFiles({kHoldFile, kNewFile});
     kel_.setNames(&names_);
     return true;
@@ -333,9 +361,12 @@ class Run {
       atLineStart = line.length > 0 && line.text[line.length - 1] == '\n';
       if (interrupted()) return false;
       switch (parseCategoryLine(line, entry)) {
-        case CategoryLineKind::Entry:
+        case CategoryLineKind::Entry: {
+          const Tally before = bbsTally_;
           if (!runCategoryPass(entry, ctx, &report_->error)) return false;
+          tellCategoryDone(entry, before);
           break;
+        }
         case CategoryLineKind::Blank:
           break;
         case CategoryLineKind::Malformed:
@@ -359,6 +390,35 @@ class Run {
     return !interrupted();
   }
 
+  // A completed run: what is in place now.
+  void summarise() {
+    summary_->categories = categoriesDone_;
+    summary_->totals = bbsTally_;
+    summary_->written.clear();
+    for (const PendingDocument* doc : {&end_.list, &end_.bulletin}) {
+      if (fileExists(doc->target)) {
+        summary_->written.push_back(doc->target);
+      } else if (doc == &end_.list) {
+        summary_->deletedText = doc->target;
+      }
+    }
+    std::optional<std::string> command = archiverCommand(
+        end_.compressionLetter, end_.compressedFileCopy, end_.directoryTextCopy);
+    if (command) {
+      summary_->archiver = command->substr(0, command->find(' '));
+      summary_->compressedFile = settings_.fileName(Settings::kCompressedFilePath);
+    }
+  }
+
+  void tellCategoryDone(const CategoryEntry& entry, const Tally& before) {
+    ++categoriesDone_;
+    if (!env_.categoryDone) return;
+    std::string line = std::to_string(categoriesDone_);
+    if (categoryCount_) line += "/" + std::to_string(*categoryCount_);
+    line += std::string(" ") + entry.dirName + ": ";
+    env_.categoryDone(line + countsText({bbsTally_.files - before.files, bbsTally_.bytes - before.bytes}));
+  }
+
   bool writeTotals() {
     std::string reason;
     if (!list_.writeListTotals(bbsTally_, &reason)) return writeFault(end_.list, reason);
@@ -371,6 +431,7 @@ class Run {
   RunEnvironment& env_;
   StatusScreen& status_;
   RunReport* report_;
+  RunSummary* summary_;
   NameResolver names_;
   Settings settings_;
   BoardFiles files_;
@@ -381,13 +442,24 @@ class Run {
   DosWriter hold_;
   Tally bbsTally_;
   std::string categoryFile_, kelFile_;
+  std::optional<int64_t> categoryCount_;
+  int64_t categoriesDone_ = 0;
 };
 
 }  // namespace
 
-ExitStatus runKelList(RunEnvironment& env, RunReport* report) {
-  Run run(env, report);
+ExitStatus runKelList(RunEnvironment& env, RunReport* report, RunSummary* summary) {
+  Run run(env, report, summary);
   return run.go();
+}
+
+std::string summaryLine(const RunSummary& s) {
+  std::string line = std::to_string(s.categories) + (s.categories == 1 ? " category, " : " categories, ");
+  line += countsText(s.totals);
+  for (size_t i = 0; i < s.written.size(); ++i) line += (i == 0 ? "; wrote " : ", ") + s.written[i];
+  if (!s.compressedFile.empty()) line += "; compressed " + s.compressedFile + " with " + s.archiver;
+  if (!s.deletedText.empty()) line += " (" + s.deletedText + " deleted)";
+  return line;
 }
 
 }  // namespace kel

@@ -2,10 +2,12 @@
 // per Category File line, the totals and the end of the run.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/status_screen.h"
+#include "documents/count_format.h"
 #include "platform/clock.h"
 #include "platform/command.h"
 #include "platform/dos_names.h"
@@ -41,12 +43,30 @@ struct RunEnvironment {
   screen::Keyboard* keyboard = nullptr;
   // The DOS drives the board's names may use (--drive).
   std::vector<DriveMapping> drives = {};
+  // Told each category's line as its pass completes, "12/602 CPM\ZCPR33:
+  // 112 files, 1,234,567 bytes" ("12 ..." when the number of categories is
+  // not known beforehand); null when nobody asked.
+  std::function<void(const std::string&)> categoryDone = nullptr;
 };
+
+// What a completed run comes to, for the closing summary.
+struct RunSummary {
+  int64_t categories = 0;
+  Tally totals;
+  std::vector<std::string> written;  // the documents in place, in writing order
+  std::string compressedFile;        // the compressed file without extension, or empty
+  std::string archiver;              // the archiver program that made it
+  std::string deletedText;           // the Directory Text File, deleted once compressed
+};
+
+// The summary as one line: "602 categories, 19,838 files, 1,234,567 bytes;
+// wrote MLIST.TXT, BLT1.TXT; compressed MLIST with pkzip".
+std::string summaryLine(const RunSummary& summary);
 
 // Runs in the current directory. Returns kExitCompleted or kExitFailed; a run that a
 // termination signal ended has failed, with report->signal set. The error and
 // the warnings are left in *report for the caller to print once the terminal
-// is given back.
-ExitStatus runKelList(RunEnvironment& env, RunReport* report);
+// is given back; a run that completed fills *summary when given.
+ExitStatus runKelList(RunEnvironment& env, RunReport* report, RunSummary* summary = nullptr);
 
 }  // namespace kel

@@ -87,6 +87,28 @@ std::string program(const std::string& args) {
          kProgram.string() + "' " + args;
 }
 
+// Replaces line `line` (from 1) of a CR LF file.
+void setLine(const fs::path& file, int line, const std::string& value) {
+  std::string text = readFile(file), out;
+  int n = 1;
+  for (size_t start = 0; start < text.size(); ++n) {
+    size_t end = text.find("\r\n", start);
+    out += (n == line ? value : text.substr(start, end - start)) + "\r\n";
+    start = end + 2;
+  }
+  writeFile(file, out);
+}
+
+// A KEL file line: name, size, date and description in their columns, the
+// area code at 77-79.
+std::string record(const std::string& name, int size, const std::string& date,
+                   const std::string& area, const std::string& description = "A file") {
+  char line[96];
+  std::snprintf(line, sizeof line, "%-13s%8d  %-8s  %-44.44s%s\r\n", name.c_str(), size,
+                date.c_str(), description.c_str(), area.c_str());
+  return line;
+}
+
 // A scratch directory holding a copy of the demo board in board/; the test
 // runs in "elsewhere", beside it.
 class OptionRun : public ::testing::Test {
@@ -131,6 +153,58 @@ TEST_F(OptionRun, DirectoryThatCannotBeEnteredIsNamed) {
     EXPECT_EQ(listDir("."), std::vector<std::string>{});
     EXPECT_EQ(listDir("../board"), board);
   }
+}
+
+// Without a terminal: a line per category as it completes, then the
+// summary; the documents are those of a plain run.
+TEST_F(OptionRun, VerboseTellsEachCategoryThenTheSummary) {
+  Outcome o = run(program("--verbose -C ../board"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  const std::string lines =
+      "1/11 UTIL: 41 files, 20,611,958 bytes\n"
+      "2/11 COMM: 35 files, 15,630,205 bytes\n"
+      "3/11 GAMES: 43 files, 20,831,331 bytes\n"
+      "4/11 GRAPHICS: 35 files, 16,973,263 bytes\n"
+      "5/11 PROGRAM: 38 files, 18,401,167 bytes\n"
+      "6/11 BBS: 40 files, 20,402,338 bytes\n"
+      "7/11 ARCHIVE: 47 files, 22,691,203 bytes\n"
+      "8/11 EDUCATE: 40 files, 18,267,289 bytes\n"
+      "9/11 BUSINESS: 36 files, 16,211,506 bytes\n"
+      "10/11 MUSIC: 47 files, 24,558,546 bytes\n"
+      "11/11 NEWUP: 0 files, 0 bytes\n";
+  ASSERT_EQ(o.err.substr(0, lines.size()), lines);
+  EXPECT_TRUE(std::regex_match(
+      o.err.substr(lines.size()),
+      std::regex("11 categories, 402 files, 194,578,806 bytes; wrote MLIST.TXT, BULLET1.TXT; "
+                 "compressed MLIST with pkzip; [0-9]+\\.[0-9][0-9] s\n")))
+      << o.err;
+  EXPECT_TRUE(readFile("../board/MLIST.TXT") == readFile(kGolden / "demo/expected/MLIST.TXT"));
+
+  // Warnings come before the summary; a text deleted once compressed is
+  // not among the documents written; one category, one file.
+  writeFile("../board/CATS.DAT", "\"UTIL\",\"UTL\",\"Disk and file utilities\"\r\nbad line\r\n");
+  writeFile("../board/KEL.DAT", record("ONE.ZIP", 1234, "01-15-94", "UTL") +
+                                    record("TWO.ZIP", 5, "01-15-94", "COM"));
+  setLine("../board/kel_lst.cfg", 7, "y");
+  o = run(program("--verbose -C ../board"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(std::regex_match(
+      o.err,
+      std::regex("1/1 UTIL: 1 file, 1,234 bytes\n"
+                 "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 2 .*\n"
+                 "1 category, 1 file, 1,234 bytes; wrote BULLET1.TXT; compressed MLIST with "
+                 "pkzip \\(MLIST.TXT deleted\\); [0-9.]+ s\n")))
+      << o.err;
+}
+
+// A run that fails tells the categories done and its error, and no summary.
+TEST_F(OptionRun, VerboseRunThatFailsHasNoSummary) {
+  fs::create_directory("../board/MLIST.TXT");  // the list cannot replace a directory
+  Outcome o = run(program("--verbose -C ../board"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(std::regex_match(o.err, std::regex("(([0-9]+/11 [A-Z]+: .*)\n){11}kel_lst: [^\n]*MLIST.TXT[^\n]*\n")))
+      << o.err;
 }
 
 }  // namespace

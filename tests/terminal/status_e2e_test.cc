@@ -127,6 +127,22 @@ TEST(StatusScreenEndToEnd, HostileCategoryTextsReachTheTerminalAsGlyphs) {
   EXPECT_FALSE(t.altScreen());
 }
 
+// --verbose on a terminal: the status screen shows the progress, and the
+// summary comes once the screen has been given back.
+TEST(StatusScreenEndToEnd, VerboseSummaryAfterTheScreen) {
+  Board board;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kProgram, "--verbose"}, {}, board.path().string()));
+  ASSERT_EQ(t.waitExit(60000), 0);
+  EXPECT_FALSE(t.altScreen());
+  const std::string summary = "11 categories, 402 files, 194,578,806 bytes; wrote MLIST.TXT, ";
+  size_t at = t.raw().find(summary);
+  ASSERT_NE(at, std::string::npos) << t.raw();
+  EXPECT_GT(at, t.raw().rfind("\x1b[?1049l"));  // after the screen is gone
+  EXPECT_EQ(t.raw().find("1/11 UTIL"), std::string::npos);
+  EXPECT_EQ(t.text(0, 0, static_cast<int>(summary.size())), summary);
+}
+
 // Without a terminal the run writes the same documents and not one escape
 // sequence.
 TEST(StatusScreenEndToEnd, NoTerminalSameDocumentsNoEscapes) {
