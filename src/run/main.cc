@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   kel::SystemClock clock;
   kel::ShellInterpreter shell(kel::helperDirectory());
   kel::RunEnvironment env{clock, shell, status, terminal.get(), commandLine.options.drives};
+  env.terminalProblem = noTerminal;
   const bool verbose = commandLine.options.verbose;
   // On a terminal the status screen shows the progress.
   if (verbose && !terminal) {

@@ -247,8 +247,13 @@ class Run {
     const char* configName = files_.config.c_str();
     if (!fileExists(configName)) {
       if (env_.keyboard == nullptr) {
-        report_->error =
-            "kel_lst.cfg not found: run kel_lst in a terminal to answer the set-up questions";
+        // Under cron the commonest slip is a missing cd: say where we looked.
+        std::error_code ec;
+        std::string here = std::filesystem::current_path(ec).string();
+        report_->error = "kel_lst.cfg not found in " + quoteName(here) + ": " +
+                         (env_.terminalProblem.empty()
+                              ? "run kel_lst in a terminal to answer the set-up questions"
+                              : "the set-up questions cannot be asked: " + env_.terminalProblem);
         return false;
       }
       if (!runInstallDialog(status_.screen(), status_.installWindow(), *env_.keyboard,
@@ -265,6 +270,10 @@ class Run {
       report_->error = std::string("cannot read: ") + configName + ": " + reason;
       return false;
     }
+    report_->error = settingsProblem(settings_);
+    if (!report_->error.empty()) return false;
+    // The run goes on without the status screen; the user should learn why.
+    if (!env_.terminalProblem.empty()) report_->warn(env_.terminalProblem);
     return true;
   }
 

@@ -47,6 +47,9 @@ struct RunEnvironment {
   // 112 files, 1,234,567 bytes" ("12 ..." when the number of categories is
   // not known beforehand); null when nobody asked.
   std::function<void(const std::string&)> categoryDone = nullptr;
+  // Why the terminal the program runs on could not be used (an unknown
+  // TERM), or empty.
+  std::string terminalProblem = {};
 };
 
 // What a completed run comes to, for the closing summary.

@@ -28,8 +28,9 @@ class Terminal : public Display, public Keyboard {
   virtual bool unicode() const = 0;  // UTF-8 glyphs, or the ASCII stand-ins
 };
 
-// Null, with the reason in *err, when standard input or output is not a
-// terminal or the terminal cannot be used (TERM unset or unknown).
+// Null when standard input or output is not a terminal (*err empty then),
+// or when the terminal cannot be used (TERM unset or unknown), with the
+// reason in *err.
 std::unique_ptr<Terminal> openTerminal(std::string* err);
 
 }  // namespace kel::screen

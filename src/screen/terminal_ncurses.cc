@@ -422,7 +422,7 @@ void restoreAtExit() {
 
 std::unique_ptr<Terminal> openTerminal(std::string* err) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    if (err) *err = "standard input or output is not a terminal";
+    if (err) err->clear();  // cron, a pipe: no screen, and nothing amiss
     return nullptr;
   }
   const char* term = std::getenv("TERM");
@@ -434,7 +434,10 @@ std::unique_ptr<Terminal> openTerminal(std::string* err) {
   bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   SCREEN* sp = newterm(nullptr, stdout, stdin);
   if (sp == nullptr) {
-    if (err) *err = std::string("cannot use the terminal type \"") + term + "\"";
+    if (err) {
+      *err = std::string("no terminal description for TERM=") + term +
+             "; set TERM (e.g. xterm-256color)";
+    }
     return nullptr;
   }
   set_term(sp);

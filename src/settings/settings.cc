@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "platform/dos_text.h"
+#include "text/message_text.h"
 
 namespace kel {
 
@@ -11,6 +12,12 @@ namespace {
 // down a place.
 constexpr size_t kReadLimit = 79;
 
+constexpr const char* kSettingNames[Settings::kPlaceCount] = {
+    "BBS name",        "Category File",    "KEL file", "Directory Text File",
+    "compressed file", "compression type", "delete text file",
+    "bulletin",        "BBS ad",           "tenth line",
+};
+
 }  // namespace
 
 std::string fileNameOf(std::string_view workingCopy) {
@@ -20,12 +27,7 @@ std::string fileNameOf(std::string_view workingCopy) {
 }
 
 std::string settingPlace(Settings::Line line) {
-  static constexpr const char* kNames[Settings::kPlaceCount] = {
-      "BBS name",        "Category File",    "KEL file", "Directory Text File",
-      "compressed file", "compression type", "delete text file",
-      "bulletin",        "BBS ad",           "tenth line",
-  };
-  return "kel_lst.cfg line " + std::to_string(line + 1) + " (" + kNames[line] + ")";
+  return "kel_lst.cfg line " + std::to_string(line + 1) + " (" + kSettingNames[line] + ")";
 }
 
 std::string Settings::fileName(Line line) const { return fileNameOf(copies_[line]); }
@@ -71,11 +73,53 @@ bool loadSettings(DosReader& in, Settings& out, std::string* err) {
     }
   }
 
+  std::string& first = out.stored_[0];
+  out.looksUtf16_ = first.rfind("\xFF\xFE", 0) == 0 || first.rfind("\xFE\xFF", 0) == 0 ||
+                    first.find('\0') < 2;
+  // An editor's mark of UTF-8: the BBS name must not begin with it.
+  if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
+  out.linesRead_ = 0;
+  out.loneCr_ = false;
+  for (const std::string& place : out.stored_) {
+    if (place.empty()) break;
+    ++out.linesRead_;
+    if (place.find('\r') != std::string::npos) out.loneCr_ = true;
+  }
+
   bool ok = in.error().empty();
   if (!ok && err) *err = in.error();
   in.close();
   out.makeDerivedValues();
   return ok;
+}
+
+std::string settingsProblem(const Settings& s) {
+  if (s.looksUtf16()) return "kel_lst.cfg is not DOS text (UTF-16?)";
+  constexpr int kNeeded = Settings::kBulletinPath + 1;
+  if (const int lines = s.linesRead(); lines < kNeeded) {
+    std::string text = "kel_lst.cfg ";
+    text += lines == 0 ? "is empty" : "has " + std::to_string(lines) + (lines == 1 ? " line" : " lines");
+    if (lines + 1 == kNeeded) {
+      text += ": line 8 (bulletin) is missing";
+    } else {
+      text += ": lines " + std::to_string(lines + 1) + "-8 (" + kSettingNames[lines] +
+              " to bulletin) are missing";
+    }
+    if (s.loneCarriageReturn()) text += " (are its lines ended by CR alone?)";
+    return text;
+  }
+  for (Settings::Line line : {Settings::kCategoryFilePath, Settings::kKelFilePath,
+                              Settings::kDirectoryTextFilePath, Settings::kCompressedFilePath,
+                              Settings::kBulletinPath, Settings::kBbsAdPath}) {
+    if (line == Settings::kBbsAdPath && !s.bbsAdUsed()) continue;
+    const std::string name = s.fileName(line);
+    // The system takes a name only up to its first NUL: another file.
+    if (name.find('\0') != std::string::npos) {
+      return settingPlace(line) + ": a NUL byte in the name " + quoteName(name);
+    }
+    if (name.empty()) return settingPlace(line) + ": empty name";
+  }
+  return {};
 }
 
 }  // namespace kel

@@ -79,6 +79,13 @@ class Settings {
   // replaces it with the line as read.
   void setAnswer(Line line, std::string_view answer);
 
+  // What loading saw of the file: its number of lines (up to ten), whether
+  // it looks like UTF-16 (a byte-order mark, or a NUL in its first two
+  // bytes), whether a line holds a carriage return without a line feed.
+  int linesRead() const { return linesRead_; }
+  bool looksUtf16() const { return looksUtf16_; }
+  bool loneCarriageReturn() const { return loneCr_; }
+
  private:
   friend bool loadSettings(DosReader& in, Settings& out, std::string* err);
   void makeDerivedValues();
@@ -86,6 +93,9 @@ class Settings {
   std::array<std::string, kPlaceCount> stored_;
   std::array<std::string, kPlaceCount> copies_;
   char deleteAnswer_ = '\0';
+  int linesRead_ = 0;
+  bool looksUtf16_ = false;
+  bool loneCr_ = false;
 };
 
 // Where a setting stands, for messages: "kel_lst.cfg line 8 (bulletin)".
@@ -99,6 +109,13 @@ std::string fileNameOf(std::string_view workingCopy);
 // lines after the tenth are not read. A last line without line end counts as
 // a line. Returns false (with the system's reason in *err) only when a read
 // failed; `out` then holds what was read before the failure.
+// A UTF-8 byte-order mark before the first line is not part of it.
 bool loadSettings(DosReader& in, Settings& out, std::string* err = nullptr);
+
+// Why the loaded settings cannot run, as one message naming the line, or
+// empty when they can: a file that is not DOS text, fewer than eight lines
+// (the ninth, the BBS ad, may be left out), an empty name on a line that
+// names a file (2-5 and 8), a NUL byte in a name.
+std::string settingsProblem(const Settings& s);
 
 }  // namespace kel

@@ -109,5 +109,34 @@ TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
   }
 }
 
+// A terminal whose TERM has no description: the run goes on without the
+// status screen and says why; without kel_lst.cfg it says why the questions
+// cannot be asked, and where it looked.
+TEST(ConfigurationOnATerminal, UnknownTerminalType) {
+  const std::string why =
+      "no terminal description for TERM=kel-no-such-term; set TERM (e.g. xterm-256color)";
+  for (bool withConfig : {true, false}) {
+    SCOPED_TRACE(withConfig);
+    Board board;
+    if (!withConfig) fs::remove(board / "kel_lst.cfg");
+    const Snapshot before = board.snapshot();
+    test::PtyTerminal term;
+    ASSERT_TRUE(term.start(board.commandLine(false), {"TERM=kel-no-such-term"}, board.dir().string()));
+    EXPECT_EQ(term.waitExit(), withConfig ? 0 : 1);
+    EXPECT_FALSE(term.altScreen());
+    const std::string expected =
+        withConfig ? "kel_lst: warning: " + why + "\r\n"
+                   : "kel_lst: kel_lst.cfg not found in \"" + fs::canonical(board.dir()).string() +
+                         "\": the set-up questions cannot be asked: " + why + "\r\n";
+    EXPECT_EQ(term.raw(), expected);
+    if (withConfig) {
+      EXPECT_NE(board.snapshot(), before);
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    } else {
+      EXPECT_EQ(board.snapshot(), before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kel::faults

@@ -84,8 +84,12 @@ TEST_P(FatalInput, EndsTheRunAndTouchesNothing) {
   how.unprivileged = c.fault == Fault::Unreadable;
   Outcome o = board.run(how);
   EXPECT_TRUE(o.exited(1)) << o.describe();
-  const std::string message =
+  std::string message =
       *c.message ? c.message : std::string("cannot open: \"") + c.file + "\": " + reasonFor(c.fault);
+  // The directory looked in is named.
+  if (size_t at = message.find(" not found:"); at != std::string::npos) {
+    message.insert(at + 10, " in \"" + fs::canonical(board.dir()).string() + "\"");
+  }
   EXPECT_EQ(o.err, "kel_lst: " + message + "\n");
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(board.snapshot(), before);
@@ -155,6 +159,51 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"AD.TXT", Fault::Directory, "BBS ad left out: \"AD.TXT\": %s", "555-0100"},
         WarningCase{"AD.TXT", Fault::Unreadable, "BBS ad left out: \"AD.TXT\": %s", "555-0100"}),
     caseName<WarningCase>);
+
+// kel_lst.cfg files that cannot run: one line naming the setting's line,
+// before anything is written.
+TEST(BrokenConfiguration, EndsTheRunNamingTheLine) {
+  using namespace std::string_literals;
+  const std::string good = readFile(fs::path(KEL_TEST_DATA) / "faults" / "board" / "kel_lst.cfg");
+  auto lines = [&](int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) at = good.find('\n', at) + 1;
+    return good.substr(0, at);
+  };
+  std::string crOnly = good, utf16 = "\xff\xfe";
+  for (size_t at; (at = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(at + 1, 1);
+  for (char c : good) utf16 += std::string(1, c) + '\0';
+  struct Case {
+    std::string cfg, message;
+  };
+  const Case cases[] = {
+      {"", "kel_lst.cfg is empty: lines 1-8 (BBS name to bulletin) are missing"},
+      {lines(3), "kel_lst.cfg has 3 lines: lines 4-8 (Directory Text File to bulletin) are missing"},
+      {lines(6), "kel_lst.cfg has 6 lines: lines 7-8 (delete text file to bulletin) are missing"},
+      {crOnly, "kel_lst.cfg has 1 line: lines 2-8 (Category File to bulletin) are missing (are its "
+               "lines ended by CR alone?)"},
+      {utf16, "kel_lst.cfg is not DOS text (UTF-16?)"},
+      {lines(7) + "\r\n", "kel_lst.cfg line 8 (bulletin): empty name"},
+      {lines(3) + "MLIST\0.TXT\r\n"s + good.substr(lines(4).size()),
+       "kel_lst.cfg line 4 (Directory Text File): a NUL byte in the name \"MLIST\\x00.TXT\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Board board;
+    board.write("kel_lst.cfg", c.cfg);
+    const Snapshot before = board.snapshot();
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, "kel_lst: " + c.message + "\n");
+    EXPECT_EQ(board.snapshot(), before);
+  }
+  // A UTF-8 mark before the first line: the run is as without it.
+  Board marked;
+  marked.write("kel_lst.cfg", "\xef\xbb\xbf" + good);
+  Outcome o = marked.run();
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(marked.read("BULLET1.TXT").rfind("Faults Test BBS", 0), 0u);
+}
 
 }  // namespace
 }  // namespace kel::faults

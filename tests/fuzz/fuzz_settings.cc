@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KEL_FUZZ_CHECK(kel::loadSettings(reader, s, &err));
   KEL_FUZZ_CHECK(!reader.isOpen());
 
-  const auto want = expectedPlaces(kel::fuzz::dosTranslate(raw));
+  std::string text = kel::fuzz::dosTranslate(raw);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a UTF-8 mark is skipped
+  const auto want = expectedPlaces(text);
   for (int i = 0; i < Settings::kPlaceCount; ++i)
     KEL_FUZZ_CHECK(s.storedText(static_cast<Settings::Line>(i)) == want[i]);
 

@@ -223,8 +223,8 @@ TEST(Process, NoConfigurationAndNoTerminal) {
   Outcome o = run(program());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
-            "kel_lst: kel_lst.cfg not found: run kel_lst in a terminal to answer the set-up "
-            "questions\n");
+            "kel_lst: kel_lst.cfg not found in \"" + fs::current_path().string() +
+                "\": run kel_lst in a terminal to answer the set-up questions\n");
   EXPECT_EQ(listDir("."), before);
 }
 

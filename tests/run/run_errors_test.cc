@@ -110,7 +110,8 @@ TEST_F(RunErrors, MissingInputs) {
   fs::remove("kel_lst.cfg");
   before_ = snapshot();
   report_ = RunReport();
-  expectErrorEnd("kel_lst.cfg not found: run kel_lst in a terminal to answer the set-up questions");
+  expectErrorEnd("kel_lst.cfg not found in \"" + fs::current_path().string() +
+                 "\": run kel_lst in a terminal to answer the set-up questions");
 }
 
 TEST_F(RunErrors, AnOutputDirectoryThatCannotBeWritten) {

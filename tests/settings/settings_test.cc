@@ -167,5 +167,73 @@ TEST(Settings, MessagesNameTheLineAndTheSetting) {
   EXPECT_EQ(settingPlace(Settings::kBbsAdPath), "kel_lst.cfg line 9 (BBS ad)");
 }
 
+// Every file that cannot run gives one message naming the line; the rest
+// run. Each case is the dialog's file with one change.
+TEST(Settings, ProblemsNameTheLine) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string name, bytes, problem;  // problem empty: the settings run
+  };
+  const std::string good = joinCrLf(kAnswers);
+  auto without = [&](size_t keep) {
+    return joinCrLf(std::vector<std::string>(kAnswers.begin(), kAnswers.begin() + keep));
+  };
+  auto with = [&](Settings::Line line, const std::string& value) {
+    std::vector<std::string> lines = kAnswers;
+    lines[line] = value;
+    return joinCrLf(lines);
+  };
+  std::string utf16le = "\xff\xfe"s, utf16be;
+  for (char c : good) {
+    utf16le += std::string(1, c) + '\0';
+    utf16be += '\0' + std::string(1, c);
+  }
+  const Case cases[] = {
+      {"good", good, ""},
+      {"no ad line", without(8), ""},
+      {"empty ad", with(Settings::kBbsAdPath, ""), ""},
+      {"empty BBS name", with(Settings::kBbsName, ""), ""},
+      {"empty compression", with(Settings::kCompressionType, ""), ""},
+      {"empty file", "", "kel_lst.cfg is empty: lines 1-8 (BBS name to bulletin) are missing"},
+      {"one line", without(1), "kel_lst.cfg has 1 line: lines 2-8 (Category File to bulletin) are missing"},
+      {"three lines", without(3),
+       "kel_lst.cfg has 3 lines: lines 4-8 (Directory Text File to bulletin) are missing"},
+      {"seven lines", without(7), "kel_lst.cfg has 7 lines: line 8 (bulletin) is missing"},
+      {"CR line ends", "Board\rCATS.DAT\rKEL.DAT\rMLIST.TXT\rMLIST\rz\rn\rBLT1.TXT\rAD.TXT\r",
+       "kel_lst.cfg has 1 line: lines 2-8 (Category File to bulletin) are missing (are its lines "
+       "ended by CR alone?)"},
+      {"UTF-16LE", utf16le, "kel_lst.cfg is not DOS text (UTF-16?)"},
+      {"UTF-16LE without mark", utf16le.substr(2), "kel_lst.cfg is not DOS text (UTF-16?)"},
+      {"UTF-16BE", "\xfe\xff"s + utf16be, "kel_lst.cfg is not DOS text (UTF-16?)"},
+      {"empty Category File", with(Settings::kCategoryFilePath, ""),
+       "kel_lst.cfg line 2 (Category File): empty name"},
+      {"blank KEL file", with(Settings::kKelFilePath, "   "), "kel_lst.cfg line 3 (KEL file): empty name"},
+      {"empty list", with(Settings::kDirectoryTextFilePath, ""),
+       "kel_lst.cfg line 4 (Directory Text File): empty name"},
+      {"empty archive", with(Settings::kCompressedFilePath, ""),
+       "kel_lst.cfg line 5 (compressed file): empty name"},
+      {"empty bulletin", with(Settings::kBulletinPath, ""), "kel_lst.cfg line 8 (bulletin): empty name"},
+      {"NUL in the list", with(Settings::kDirectoryTextFilePath, "mlist\0.txt"s),
+       "kel_lst.cfg line 4 (Directory Text File): a NUL byte in the name \"mlist\\x00.txt\""},
+      {"NUL ends the bulletin", with(Settings::kBulletinPath, "BLT1.TXT\0"s),
+       "kel_lst.cfg line 8 (bulletin): a NUL byte in the name \"BLT1.TXT\\x00\""},
+      {"NUL in the ad", with(Settings::kBbsAdPath, "\0AD.TXT"s),
+       "kel_lst.cfg line 9 (BBS ad): a NUL byte in the name \"\\x00AD.TXT\""},
+      // The BBS name is text for the documents, where a NUL is a byte like any other.
+      {"NUL in the BBS name", with(Settings::kBbsName, "Nul a\0b BBS"s), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(settingsProblem(load(c.bytes)), c.problem);
+  }
+}
+
+// An editor's UTF-8 mark is not part of the BBS name.
+TEST(Settings, ByteOrderMarkIsSkipped) {
+  Settings s = load("\xef\xbb\xbf" + joinCrLf(kAnswers));
+  EXPECT_EQ(storedTexts(s), storedTexts(load(joinCrLf(kAnswers))));
+  EXPECT_EQ(settingsProblem(s), "");
+}
+
 }  // namespace
 }  // namespace kel
