@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "kel_version.h"
+
 namespace kel {
 
 namespace {
 
-constexpr uint8_t kCreditAttr = 0x13;  // cyan on blue, whatever the colour set
-constexpr char kCredit[] = "Linux edition - free for every sysop to use and share";
-static_assert(14 + sizeof kCredit - 1 + 2 <= 79, "the cursor must stay on row 24");
+constexpr char kCreditText[] = "Linux edition - free for every sysop to use and share";
 
 constexpr char kBlanks[] =
     "                                                                                ";
@@ -42,14 +42,17 @@ StatusScreen::StatusScreen(screen::Screen& screen, screen::Display* display)
     : screen_(screen), display_(display) {}
 
 int StatusScreen::open() {
-  installWindow_ = screen_.createWindow(7, 11, 20, 68);
-  screen_.setColourSet(0, 0x1F, 0x13, 0x1E, 0x1F);
-  screen_.setColourSet(installWindow_, 0x4E, 0x74, 0x4F, 0x4E);
-  screen_.setOptionWord(17);
-  screen_.clearRegion(0, 0, 24, 79);
-  screen_.printAt(1, 29, screen_.colours().bright, "KEL Master List Utility");
-  screen_.printAt(2, 34, screen_.colours().bright, "Version 2.00");
-  screen_.printAt(24, 14, kCreditAttr, kCredit);
+  static_assert(kCredit.col + sizeof kCreditText - 1 + 2 <= screen::kCols - 1,
+                "the cursor must stay on the credit row");
+  installWindow_ = screen_.createWindow(kInstallTop, kInstallLeft, kInstallBottom, kInstallRight);
+  screen_.setColourSet(0, kColours[0], kColours[1], kColours[2], kColours[3]);
+  screen_.setColourSet(installWindow_, kInstallColours[0], kInstallColours[1],
+                       kInstallColours[2], kInstallColours[3]);
+  screen_.setOptionWord(kOptionWord);
+  screen_.clearRegion(0, 0, screen::kRows - 1, screen::kCols - 1);
+  screen_.printAt(kTitle.row, kTitle.col, screen_.colours().bright, "KEL Master List Utility");
+  screen_.printAt(kVersion.row, kVersion.col, screen_.colours().bright, "Version " KEL_RELEASE);
+  screen_.printAt(kCredit.row, kCredit.col, kCreditAttr, kCreditText);
   sync();
   return installWindow_;
 }
@@ -61,17 +64,18 @@ void StatusScreen::resume() {
 
 void StatusScreen::beginRun() {
   screen_.setCursorShape(1, 0, 0);
-  screen_.printAt(4, 5, screen_.colours().normal, "Reading Directory File");
+  screen_.printAt(kReadingDirectory.row, kReadingDirectory.col, screen_.colours().normal,
+                  "Reading Directory File");
   update();
 }
 
 void StatusScreen::beginCategory(std::string_view dirName, std::string_view description) {
   uint8_t normal = screen_.colours().normal;
-  screen_.printAt(6, 5, normal, std::string_view(kBlanks, 44));
+  screen_.printAt(kCategory.row, kCategory.col, normal, std::string_view(kBlanks, kCategoryBlanks));
   Line line;
   line.text(dirName).text(" - ").text(description);
-  screen_.printAt(6, 5, normal, line.view());
-  screen_.printAt(7, 0, normal, kBlanks);
+  screen_.printAt(kCategory.row, kCategory.col, normal, line.view());
+  screen_.printAt(kCounts.row, 0, normal, kBlanks);
   update();
 }
 
@@ -94,7 +98,6 @@ int formatNumber(int32_t value, char* out) {
 }
 
 constexpr char kRecordPrefix[] = "Reading record ";
-constexpr int kRecordDigitsCol = 5 + sizeof kRecordPrefix - 1;
 
 }  // namespace
 
@@ -128,11 +131,12 @@ void StatusScreen::showWholeRecord(int32_t recordNumber) {
   r.length = formatNumber(recordNumber, r.digits);
   Line line;
   line.text(kRecordPrefix).text(std::string_view(r.digits, r.length));
-  screen_.printInWindow(5, 5, attr, line.view());
+  screen_.printInWindow(kRecord.row, kRecord.col, attr, line.view());
   // Digits rewritten alone give the same cells only where the row exists
   // and the window is wide enough for the whole text uncut.
   const screen::Screen::Window& w = screen_.window(screen_.selectedWindow());
-  r.row = w.top + 5;
+  constexpr int kRecordDigitsCol = kRecord.col + sizeof kRecordPrefix - 1;
+  r.row = w.top + kRecord.row;
   r.digitsCol = w.left + kRecordDigitsCol;
   r.lastDigit = r.length - 1;
   r.lastCol = r.digitsCol + r.lastDigit;
@@ -163,7 +167,7 @@ void StatusScreen::showWholeCounts(std::string_view files, std::string_view byte
   // A position no print leaves tells whether this text moves the cursor.
   screen::Cursor before = screen_.cursor();
   screen_.setCursorPosition(-1, -1);
-  screen_.printAt(7, 5, attr, line.view());
+  screen_.printAt(kCounts.row, kCounts.col, attr, line.view());
   c.movedCursor = screen_.cursor().row != -1;
   if (c.movedCursor) {
     c.cursorRow = screen_.cursor().row;
@@ -179,32 +183,47 @@ void StatusScreen::showWholeCounts(std::string_view files, std::string_view byte
     c.bytesLength = bytes.size();
   }
   c.attr = attr;
-  c.rowVersion = screen_.rowVersion(7);
+  c.rowVersion = screen_.rowVersion(kCounts.row);
   update();
 }
 
 void StatusScreen::showSorting(std::string_view description) {
   Line line;
   line.text("Sorting - ").text(description);
-  screen_.printAt(13, 5, screen_.colours().normal, line.view());
+  screen_.printAt(kSorting.row, kSorting.col, screen_.colours().normal, line.view());
   update();
 }
 
 void StatusScreen::endSorting() {
-  screen_.printAt(13, 0, screen_.colours().normal, kBlanks);
+  screen_.printAt(kSorting.row, 0, screen_.colours().normal, kBlanks);
   update();
 }
+
+void StatusScreen::beforeLargeSort() { placeCursor(kLargeSortTop, 0); }
+
+void StatusScreen::afterLargeSort() { clearRows(kLargeSortTop, kLargeSortBottom); }
 
 void StatusScreen::showTotals(std::string_view files, std::string_view bytes) {
   Line line;
   line.text("Directory files [").text(files).text("]  Directory size [").text(bytes).text("]");
-  screen_.printAt(15, 5, screen_.colours().normal, line.view());
+  screen_.printAt(kTotals.row, kTotals.col, screen_.colours().normal, line.view());
   update();
 }
 
 void StatusScreen::endCategory() {
-  screen_.printInWindow(5, 0, screen_.colours().normal, std::string_view(kBlanks, 38));
+  screen_.printInWindow(kRecord.row, 0, screen_.colours().normal,
+                        std::string_view(kBlanks, kRecordBlanks));
   update();
+}
+
+void StatusScreen::beforeArchiver() {
+  restoreCursor();
+  placeCursor(kArchiverRow, 0);
+}
+
+void StatusScreen::finish() {
+  restoreCursor();
+  clearRows(0, screen::kRows - 1);
 }
 
 void StatusScreen::placeCursor(int row, int col) {
@@ -213,7 +232,7 @@ void StatusScreen::placeCursor(int row, int col) {
 }
 
 void StatusScreen::clearRows(int top, int bottom) {
-  screen_.clearRegion(top, 0, bottom, 79);
+  screen_.clearRegion(top, 0, bottom, screen::kCols - 1);
   update();
 }
 

@@ -1,6 +1,7 @@
 // The status screen: title rows, credit line, and the progress lines of the
-// run, written into the screen model at fixed rows. A Display, when there is
-// one, is brought up to date at a bounded rate and at every wait.
+// run, written into the screen model at the places of its layout table; the
+// rest of the program names steps of the run, never rows. A Display, when
+// there is one, is brought up to date at a bounded rate and at every wait.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,7 @@ class StatusScreen {
     screen::Screen& s = screen_;
     CountsLine& c = counts_;
     if (files.size() == c.filesLength && bytes.size() == c.bytesLength && c.valid &&
-        c.rowVersion == s.rowVersion(7) && c.attr == s.colours().normal &&
+        c.rowVersion == s.rowVersion(kCounts.row) && c.attr == s.colours().normal &&
         sameText(files.data(), c.files, c.filesLength) &&
         sameText(bytes.data(), c.bytes, c.bytesLength)) {
       // The cells already hold this text; only the cursor is left to place
@@ -60,11 +61,15 @@ class StatusScreen {
   }
   void showSorting(std::string_view description);
   void endSorting();
+  // Around the large sorter, which writes its progress below the totals.
+  void beforeLargeSort();
+  void afterLargeSort();
   void showTotals(std::string_view files, std::string_view bytes);
   void endCategory();
-  void placeCursor(int row, int col);
-  void clearRows(int top, int bottom);
-  void restoreCursor();
+  // The cursor shown again, where the archiver's output belongs.
+  void beforeArchiver();
+  // The end of every run, completed or not: the screen blank, the cursor shown.
+  void finish();
 
   int installWindow() const { return installWindow_; }
   screen::Screen& screen() { return screen_; }
@@ -78,6 +83,34 @@ class StatusScreen {
   void afterExternalProgram();
 
  private:
+  // The layout: every place and colour of the status screen.
+  struct Place {
+    int row, col;
+  };
+  static constexpr Place kTitle{1, 29};             // bright
+  static constexpr Place kVersion{2, 34};           // bright
+  static constexpr Place kCredit{24, 14};           // in kCreditAttr
+  static constexpr Place kReadingDirectory{4, 5};
+  static constexpr Place kRecord{5, 5};             // in the selected window
+  static constexpr int kRecordBlanks = 38;          // cleared at the end of a category
+  static constexpr Place kCategory{6, 5};
+  static constexpr int kCategoryBlanks = 44;        // cleared before the next category
+  static constexpr Place kCounts{7, 5};
+  static constexpr Place kSorting{13, 5};
+  static constexpr Place kTotals{15, 5};
+  static constexpr int kArchiverRow = 18;
+  static constexpr int kLargeSortTop = 19, kLargeSortBottom = 23;
+  static constexpr int kInstallTop = 7, kInstallLeft = 11, kInstallBottom = 20,
+                       kInstallRight = 68;
+  // Normal, reverse, bright, border.
+  static constexpr uint8_t kColours[4] = {0x1F, 0x13, 0x1E, 0x1F};
+  static constexpr uint8_t kInstallColours[4] = {0x4E, 0x74, 0x4F, 0x4E};
+  static constexpr uint8_t kCreditAttr = 0x13;  // cyan on blue, whatever the colour set
+  static constexpr uint16_t kOptionWord = 17;   // windows save what they cover
+
+  void placeCursor(int row, int col);
+  void clearRows(int top, int bottom);
+  void restoreCursor();
   // The other paths of showRecord and showCategoryCounts.
   [[gnu::noinline]] void showRecordSlow(int32_t recordNumber);
   [[gnu::noinline]] void showCountsSlow(std::string_view files, std::string_view bytes);

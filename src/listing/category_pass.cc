@@ -27,11 +27,11 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
   }
   bool large = files > kSortFilterLimit;
   const char* command = large ? kLargeSortCommand : kSortFilterCommand;
-  if (large) ctx.status.placeCursor(19, 0);
+  if (large) ctx.status.beforeLargeSort();
   ctx.status.beforeExternalProgram();
   CommandResult r = ctx.commands.run(command);
   ctx.status.afterExternalProgram();
-  if (large) ctx.status.clearRows(19, 23);
+  if (large) ctx.status.afterLargeSort();
   if (!r.succeeded()) {
     *err = std::string("sort failed: ") + kHoldFile + ": " + commandFailure(command, r);
     return false;

@@ -45,8 +45,7 @@ void abandonRun(EndOfRun& end, StatusScreen& status) {
   discard(end.list);
   discard(end.bulletin);
   for (const std::string& name : end.workFiles) removeFile(name);
-  status.restoreCursor();
-  status.clearRows(0, 24);
+  status.finish();
 }
 
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
@@ -59,9 +58,8 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
     abandonRun(end, status);
     return false;
   }
-  status.restoreCursor();
+  status.beforeArchiver();
   for (const std::string& name : end.workFiles) removeFile(name);
-  status.placeCursor(18, 0);
 
   bool completed = true;
   std::optional<std::string> command =
@@ -93,7 +91,7 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
                          ": the delete answer is y but no archiver is selected");
     }
   }
-  status.clearRows(0, 24);
+  status.finish();
   return completed;
 }
 

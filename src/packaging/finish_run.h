@@ -33,9 +33,9 @@ struct EndOfRun {
   std::vector<std::string> workFiles;
 };
 
-// Closes and renames both documents into place, restores the cursor, deletes
-// the work files in their order, places the cursor at row 18, runs the
-// archiver and, when asked and the archiver succeeded, deletes the Directory
+// Closes and renames both documents into place, shows the cursor where the
+// archiver writes, deletes the work files in their order, runs the archiver
+// and, when asked and the archiver succeeded, deletes the Directory
 // Text File; clears the screen. False with "what: file: reason" in *err when
 // a document cannot be completed or the archiver fails (the text is kept
 // then). Warnings are added to `warnings`.

@@ -117,12 +117,12 @@ TEST(StatusScreenRun, EveryOperationWritesItsCells) {
        [&] { e.text(7, 5, 0x1F, "Category files [1,024]  Category size [12,345,678,901]"); }},
       {"showSorting", [&] { st.showSorting("Games and fun"); },
        [&] { e.text(13, 5, 0x1F, "Sorting - Games and fun"); }},
-      {"placeCursor", [&] { st.placeCursor(19, 0); }, [] {}},
-      {"clearRows 19-23",
+      {"beforeLargeSort", [&] { st.beforeLargeSort(); }, [] {}},
+      {"afterLargeSort clears rows 19-23",
        [&] {
          s.printAt(19, 0, 0x07, "sorter output");  // stands for the sorter
          s.printAt(23, 0, 0x07, "more output");
-         st.clearRows(19, 23);
+         st.afterLargeSort();
        },
        [] {}},
       {"endSorting", [&] { st.endSorting(); }, [&] { e.blank(13, 13); }},
@@ -378,17 +378,31 @@ TEST(StatusScreenEnd, FinalScreenBlankWithUnderlineCursor) {
   st.beginRun();
   st.beginCategory("A", "One");
   st.showTotals("1", "2");
-  st.restoreCursor();
-  EXPECT_FALSE(s.cursor().hidden());
   s.printAt(18, 0, 0x07, "output left by an earlier program");
-  st.placeCursor(18, 0);  // no archiver runs
-  st.clearRows(0, 24);
+  st.beforeArchiver();
+  EXPECT_FALSE(s.cursor().hidden());
+  st.finish();  // no archiver runs
   Expected e;
   EXPECT_TRUE(sameCells(s, e));
   EXPECT_EQ(s.cursor().startLine, 6);
   EXPECT_EQ(s.cursor().endLine, 7);
   EXPECT_EQ(s.cursor().row, 18);
   EXPECT_EQ(s.cursor().col, 0);
+}
+
+TEST(StatusScreenEnd, AFailedRunEndsOnTheSameBlankScreen) {
+  screen::Screen s;
+  StatusScreen st(s, nullptr);
+  st.open();
+  st.beginRun();  // hides the cursor
+  st.beginCategory("A", "One");
+  st.showRecord(3);
+  st.finish();
+  Expected e;
+  EXPECT_TRUE(sameCells(s, e));
+  EXPECT_FALSE(s.cursor().hidden());
+  EXPECT_EQ(s.cursor().startLine, 6);
+  EXPECT_EQ(s.cursor().endLine, 7);
 }
 
 // Status updates leave the pace to the Display, offering it the model only

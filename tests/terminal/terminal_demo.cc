@@ -51,12 +51,12 @@ int main(int argc, char** argv) {
     st.open();
     st.beginRun();
     st.showSorting("Big");
-    st.placeCursor(19, 0);
+    st.beforeLargeSort();
     st.beforeExternalProgram();
     int rc = std::system(argv[2]);
     (void)rc;
     st.afterExternalProgram();
-    st.clearRows(19, 23);
+    st.afterLargeSort();
     st.endSorting();
   } else if (std::strcmp(argv[1], "external2") == 0 && argc > 3) {
     // Two programs one right after the other, as the sorters of two small
@@ -100,9 +100,8 @@ int main(int argc, char** argv) {
     }
     if (k.kind == kel::screen::Key::Char && k.ch == 'q') break;
   }
-  st.restoreCursor();
-  st.placeCursor(18, 0);
-  st.clearRows(0, 24);
+  st.beforeArchiver();
+  st.finish();
   st.sync();
   term->restore();
   if (int sig = kel::pendingTermination()) kel::endBySignal(sig);

@@ -225,8 +225,8 @@ TEST(TerminalScreen, ExternalProgramWritesAtTheModelsCursor) {
     st.open();
     st.beginRun();
     st.showSorting("Big");
-    st.placeCursor(19, 0);
-    st.clearRows(19, 23);
+    st.beforeLargeSort();
+    st.afterLargeSort();
     st.endSorting();
   }
   EXPECT_TRUE(t.waitFor([&] { return firstMismatch(t, model).empty(); }))
