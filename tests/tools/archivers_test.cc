@@ -195,6 +195,37 @@ TEST(ArchiversTest, ReplaceAMemberOfTheSameNameInItsPlace) {
   }
 }
 
+// A board kept by DOS: the command names MLIST and MLIST.TXT, the files are
+// last night's mlist.<ext> and tonight's mlist.txt. The archive is updated in
+// place and keeps one member for the list, under the name it had.
+TEST(ArchiversTest, FindTheArchiveAndTheMemberInAnyLetterCase) {
+  for (const Archiver& a : kArchivers) {
+    SCOPED_TRACE(a.program);
+    TempDir dir;
+    dir.write("mlist.txt", "old list\r\n");
+    dir.write("other.txt", "other\r\n");
+    ASSERT_EQ(archive(a, dir, dir.file("mlist"), dir.file("mlist.txt")).exitStatus, 0);
+    ASSERT_EQ(archive(a, dir, dir.file("mlist"), dir.file("other.txt")).exitStatus, 0);
+    const std::string archivePath = dir.file("mlist" + lower(a.ext));
+    const std::string newList = listingBytes();
+    dir.write("mlist.txt", newList);
+
+    Finished replaced = archive(a, dir, dir.file("MLIST"), dir.file("MLIST.TXT"));
+    ASSERT_EQ(replaced.exitStatus, 0) << replaced.err;
+
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"mlist.txt", "other.txt", "mlist" + lower(a.ext)}));
+    EXPECT_EQ(runProgram(a.test(archivePath), dir.path()).exitStatus, 0);
+    EXPECT_EQ(lsarNames(dir, archivePath), (std::vector<std::string>{"mlist.txt", "other.txt"}));
+    EXPECT_TRUE(runProgram(a.extractAll(archivePath), dir.path()).out == newList + "other\r\n");
+
+    // Two archives that differ only in case: which one is meant cannot be told.
+    dir.write("Mlist" + lower(a.ext), "");
+    Finished ambiguous = archive(a, dir, dir.file("MLIST"), dir.file("MLIST.TXT"));
+    EXPECT_NE(ambiguous.exitStatus, 0);
+    EXPECT_NE(ambiguous.err.find(": ambiguous: "), std::string::npos) << ambiguous.err;
+  }
+}
+
 TEST(ArchiversTest, FailuresNameTheFileAndLeaveTheArchiveAlone) {
   for (const Archiver& a : kArchivers) {
     SCOPED_TRACE(a.program);

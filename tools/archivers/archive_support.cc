@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/dos_names.h"
 #include "platform/file_ops.h"
 
 namespace kel {
@@ -22,6 +23,18 @@ std::vector<std::string> archiverWords(int argc, char** argv) {
   }
   return words;
 }
+
+bool findFile(const std::string& name, std::string* path, std::string* err) {
+  ResolvedName r = NameResolver().resolve(name);
+  if (!r.ok()) {
+    *err = r.error;
+    return false;
+  }
+  *path = r.path;
+  return true;
+}
+
+bool sameMemberName(std::string_view a, std::string_view b) { return equalsIgnoringCase(a, b); }
 
 std::string baseName(const std::string& path) {
   size_t slash = path.find_last_of('/');

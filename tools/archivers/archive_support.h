@@ -20,6 +20,16 @@ std::vector<std::string> archiverWords(int argc, char** argv);
 // when the archive's own name (not its directory) holds a lower-case letter.
 std::string archiveFileName(const std::string& archive, std::string_view upperExt);
 
+// The file `name` stands for, found the way kel_lst finds the board's files:
+// as written, else the one entry whose name differs only in letter case (a
+// board kept by DOS has last night's MLIST.ZIP as mlist.zip), else as
+// written. False with the reason when several entries match.
+bool findFile(const std::string& name, std::string* path, std::string* err);
+
+// True when two member names differ at most in letter case: DOS archivers
+// kept one member per name in any case.
+bool sameMemberName(std::string_view a, std::string_view b);
+
 // The last component of a path.
 std::string baseName(const std::string& path);
 

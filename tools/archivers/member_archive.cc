@@ -10,13 +10,15 @@ int runMemberArchiver(const MemberFormat& format, int argc, char** argv) {
     std::fprintf(stderr, "usage: %s a ARCHIVE FILE\n", format.program);
     return 2;
   }
-  const std::string archive = archiveFileName(words[1], format.upperExt);
-  const std::string& file = words[2];
+  std::string archive = archiveFileName(words[1], format.upperExt);
+  std::string file = words[2];
   std::string err;
+  if (!findFile(archive, &archive, &err)) return reportFailure(format.program, archive, err);
+  if (!findFile(file, &file, &err)) return reportFailure(format.program, file, err);
 
   MemberFile member;
   if (!readMemberFile(file, &member, &err)) return reportFailure(format.program, file, err);
-  std::string name = format.storedName(baseName(file));
+  std::string name = format.storedName(baseName(words[2]));
 
   std::string old;
   bool exists = false;
@@ -28,15 +30,18 @@ int runMemberArchiver(const MemberFormat& format, int argc, char** argv) {
     return reportFailure(format.program, archive, std::string("not a valid ") + format.upperExt + " archive");
   }
 
-  // The member takes the place of one of the same name, or comes last.
+  // The member takes the place, and keeps the name, of the first of the
+  // same name in any letter case; any further ones go. Else it comes last.
   std::string out;
   out.reserve(old.size() + member.data.size() + 256);
   bool placed = false;
   for (const MemberSpan& m : members) {
-    if (m.name != name) {
+    if (!sameMemberName(m.name, name)) {
       out.append(old, m.begin, m.end - m.begin);
     } else if (!placed) {
-      if (!format.encode(name, member, &out, &err)) return reportFailure(format.program, file, err);
+      if (!format.encode(m.name, member, &out, &err)) {
+        return reportFailure(format.program, file, err);
+      }
       placed = true;
     }
   }

@@ -75,9 +75,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ARCHIVE FILE\n", program);
     return 2;
   }
-  const std::string archive = archiveFileName(words[0], "ZIP");
-  const std::string& file = words[1];
+  std::string archive = archiveFileName(words[0], "ZIP");
+  std::string file = words[1];
   std::string err;
+  if (!findFile(archive, &archive, &err)) return reportFailure(program, archive, err);
+  if (!findFile(file, &file, &err)) return reportFailure(program, file, err);
   MemberFile member;
   if (!readMemberFile(file, &member, &err)) return reportFailure(program, file, err);
   DeflatedData deflated;
@@ -93,8 +95,26 @@ int main(int argc, char** argv) {
     zip_error_fini(&e);
     return reportFailure(program, archive, err);
   }
-  zip_source_t* src = zip_source_function(za, deflatedSource, &source);
-  zip_int64_t index = src ? zip_file_add(za, baseName(file).c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) : -1;
+  // The member takes the place, and keeps the name, of the first of the
+  // same name in any letter case; any further ones go.
+  const std::string name = baseName(words[1]);
+  zip_int64_t index = -1;
+  bool deleted = true;
+  for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i) {
+    const char* stored = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!stored || !sameMemberName(stored, name)) continue;
+    if (index < 0) {
+      index = i;
+    } else {
+      deleted = deleted && zip_delete(za, static_cast<zip_uint64_t>(i)) == 0;
+    }
+  }
+  zip_source_t* src = deleted ? zip_source_function(za, deflatedSource, &source) : nullptr;
+  if (src && index >= 0) {
+    if (zip_file_replace(za, static_cast<zip_uint64_t>(index), src, 0) != 0) index = -1;
+  } else if (src) {
+    index = zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+  }
   if (index < 0) {
     if (src) zip_source_free(src);
     err = zipReason(zip_get_error(za));
