@@ -9,8 +9,8 @@ namespace kel {
 
 namespace {
 
-std::string commandFailure(const char* command, const CommandResult& r) {
-  std::string text = std::string("\"") + command + "\" ";
+std::string commandFailure(const std::string& command, const CommandResult& r) {
+  std::string text = "\"" + command + "\" ";
   if (!r.started) return text + "cannot be started: " + r.error;
   if (r.signal != 0) return text + "was killed by signal " + std::to_string(r.signal);
   return text + "exited with status " + std::to_string(r.exitStatus);
@@ -21,29 +21,35 @@ std::string commandFailure(const char* command, const CommandResult& r) {
 // category's files under this one.
 bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
   std::string reason;
-  if (!removeFile(kNewFile, &reason)) {
-    *err = std::string("cannot delete: ") + kNewFile + ": " + reason;
+  const std::string& newFile = ctx.newFile;
+  if (!removeFile(newFile, &reason)) {
+    *err = "cannot delete: " + newFile + ": " + reason;
     return false;
   }
   bool large = files > kSortFilterLimit;
-  const char* command = large ? kLargeSortCommand : kSortFilterCommand;
+  const std::string command = sortCommand(files, ctx.holdFile, newFile);
   if (large) ctx.status.beforeLargeSort();
   ctx.status.beforeExternalProgram();
   CommandResult r = ctx.commands.run(command);
   ctx.status.afterExternalProgram();
   if (large) ctx.status.afterLargeSort();
   if (!r.succeeded()) {
-    *err = std::string("sort failed: ") + kHoldFile + ": " + commandFailure(command, r);
+    *err = "sort failed: " + ctx.holdFile + ": " + commandFailure(command, r);
     return false;
   }
-  if (!fileExists(kNewFile)) {
-    *err = std::string("sort failed: ") + kNewFile + ": \"" + command + "\" wrote no file";
+  if (!fileExists(newFile)) {
+    *err = "sort failed: " + newFile + ": \"" + command + "\" wrote no file";
     return false;
   }
   return true;
 }
 
 }  // namespace
+
+std::string sortCommand(int64_t files, const std::string& holdFile, const std::string& newFile) {
+  if (files > kSortFilterLimit) return "qsort.exe " + holdFile + " " + newFile;
+  return "sort.exe <" + holdFile + " >" + newFile;
+}
 
 // At most this many records between two updates of the screen: a few
 // microseconds of reading.
@@ -67,9 +73,10 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   // Made anew rather than emptied: a file system that delays allocation
   // (ext4) writes out a file's old contents when it is emptied and closed,
   // once per category. A link (to a RAM disk, say) is followed as before.
-  if ((plainFileExists(kHoldFile) && !removeFile(kHoldFile, &reason)) ||
-      !ctx.hold.create(kHoldFile, &reason)) {
-    *err = std::string("cannot create: ") + kHoldFile + ": " + reason;
+  const std::string& holdFile = ctx.holdFile;
+  if ((plainFileExists(holdFile) && !removeFile(holdFile, &reason)) ||
+      !ctx.hold.create(holdFile, &reason)) {
+    *err = "cannot create: " + holdFile + ": " + reason;
     return false;
   }
   if (!ctx.kel.startRecordPass(&reason)) {
@@ -110,7 +117,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
     return false;
   }
   if (!ctx.hold.close(&reason)) {
-    *err = std::string("cannot write: ") + kHoldFile + ": " + reason;
+    *err = "cannot write: " + ctx.holdFile + ": " + reason;
     return false;
   }
 
@@ -127,8 +134,8 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   ctx.status.showTotals(CountText(ctx.bbsTally.files).view(),
                         CountText(ctx.bbsTally.bytes).view());
 
-  if (!ctx.list.writeCategorySection(entry.description, tally, kNewFile, &reason)) {
-    *err = ctx.listOut.ok() ? std::string("cannot read: ") + kNewFile + ": " + reason
+  if (!ctx.list.writeCategorySection(entry.description, tally, ctx.newFile, &reason)) {
+    *err = ctx.listOut.ok() ? "cannot read: " + ctx.newFile + ": " + reason
                             : "cannot write: " + quoteName(ctx.listFileName) + ": " + reason;
     return false;
   }

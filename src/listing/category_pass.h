@@ -26,6 +26,10 @@ inline constexpr int64_t kSortFilterLimit = 700;
 inline constexpr const char* kSortFilterCommand = "sort.exe <hold_fil >new_fil";
 inline constexpr const char* kLargeSortCommand = "qsort.exe hold_fil new_fil";
 
+// The sort command for a category of `files` files, naming the work files
+// as given: the commands above for hold_fil and new_fil.
+std::string sortCommand(int64_t files, const std::string& holdFile, const std::string& newFile);
+
 // What every pass works with, owned by the run.
 struct CategoryPassContext {
   KelReader& kel;
@@ -39,6 +43,10 @@ struct CategoryPassContext {
   std::string kelFileName;       // names for the messages
   std::string listFileName;
   std::string bulletinFileName;
+  // The work files: a board kept by DOS may hold them as HOLD_FIL and NEW_FIL,
+  // which are then used in place.
+  std::string holdFile = kHoldFile;
+  std::string newFile = kNewFile;
 };
 
 // The record step: a record that carries `areaCode` goes to hold_fil as an

@@ -42,6 +42,7 @@ struct BoardFiles {
   std::string config = kConfigFile;
   std::string categoryFile, kelFile, list, bulletin, bbsAd;
   std::string compressed;  // its directory resolved; the archiver adds the extension
+  std::string holdFile = kHoldFile, newFile = kNewFile;
 };
 
 // The files of the KEL file's chain as the category passes will follow it.
@@ -89,8 +90,8 @@ bool checkFileRoles(const Settings& s, const BoardFiles& files, const NameResolv
       {"the KEL file", files.kelFile},
   };
   if (s.bbsAdUsed()) inputs.push_back({"the BBS ad", files.bbsAd});
-  const NamedFile work[] = {{"the work file hold_fil", kHoldFile},
-                            {"the work file new_fil", kNewFile}};
+  const NamedFile work[] = {{"the work file hold_fil", files.holdFile},
+                            {"the work file new_fil", files.newFile}};
   // The chain is the board's database as much as the KEL file is. (A
   // continuation file that is a work file only ends the chain, with a
   // warning, so it is not checked against the work files here.)
@@ -294,7 +295,21 @@ class Run {
            resolve(Settings::kDirectoryTextFilePath, &files_.list) &&
            resolve(Settings::kCompressedFilePath, &files_.compressed, true) &&
            resolve(Settings::kBulletinPath, &files_.bulletin) &&
-           (!settings_.bbsAdUsed() || resolve(Settings::kBbsAdPath, &files_.bbsAd));
+           (!settings_.bbsAdUsed() || resolve(Settings::kBbsAdPath, &files_.bbsAd)) &&
+           resolveWorkFile(kHoldFile, &files_.holdFile) &&
+           resolveWorkFile(kNewFile, &files_.newFile);
+  }
+
+  // Last night's work files left by DOS as HOLD_FIL and NEW_FIL are used in
+  // place, not joined by a second pair.
+  bool resolveWorkFile(const char* name, std::string* out) {
+    ResolvedName r = names_.resolve(name);
+    if (!r.ok()) {
+      report_->error = std::string("the work file ") + name + ": " + r.error;
+      return false;
+    }
+    *out = std::move(r.path);
+    return true;
   }
 
   bool writeHeadings() {
@@ -340,7 +355,7 @@ class Run {
       return false;
     }
     if (env_.categoryDone) categoryCount_ = countCategories(categoryFile_);
-    kel_.setWorkFiles({kHoldFile, kNewFile});
+    kel_.setWorkFiles({files_.holdFile, files_.newFile});
     kel_.setNames(&names_);
     return true;
   }
@@ -356,8 +371,10 @@ class Run {
                             hold_,
                             kelFile_,
                             end_.list.target,
-                            end_.bulletin.target};
-    end_.workFiles = {kHoldFile, kNewFile};
+                            end_.bulletin.target,
+                            files_.holdFile,
+                            files_.newFile};
+    end_.workFiles = {files_.holdFile, files_.newFile};
     CategoryLine line;
     CategoryEntry entry;
     // Line numbers for the warnings count the file's lines; an over-long

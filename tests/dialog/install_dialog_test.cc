@@ -232,6 +232,41 @@ TEST_F(InstallDialog, InputFileThatIsNoFileIsAskedAgainAfterTheMessage) {
   }
 }
 
+// The input files are looked for as the run will look for them: as DOS
+// names, in any letter case; a name on an unmapped drive says so.
+TEST_F(InstallDialog, InputFilesAreFoundAsDosNames) {
+  const NameResolver names({{'C', dir_.path()}}, 'C');
+  struct Case {
+    std::string answer;
+    std::vector<const char*> message;  // its pieces, as the box breaks it; none: accepted
+  } cases[] = {
+      {"C:\\cats.txt", {}},
+      {"\\Cats.Txt", {}},
+      {"cats.txt", {}},
+      {"D:\\CATS.TXT", {"The path\\file D:\\CATS.TXT does not exist:", "is not mapped"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Screen screen = screen_;
+    ScriptedKeyboard kb(screen);
+    kb.answer("Walnut BBS").answer(c.answer);
+    size_t next = kb.scripted();
+    if (!c.message.empty()) kb.press(Key::Enter).answer("CATS.TXT");
+    for (int q = 3; q <= 9; ++q) kb.answer(q == 3 ? "kel.dat" : "x");
+    DosReader config;
+    std::string err;
+    ASSERT_TRUE(runInstallDialog(screen, window_, kb, nullptr, "kel_lst.cfg", config, &err, names))
+        << err;
+    if (!c.message.empty()) {
+      for (const char* piece : c.message) EXPECT_TRUE(showsText(kb.seen()[next], piece)) << piece;
+    } else {
+      EXPECT_EQ(question(kb.seen()[next]), 3);
+    }
+    config.close();
+    removeFile("kel_lst.cfg");
+  }
+}
+
 TEST_F(InstallDialog, EmptyAnswerTestsTheFileOfTheQuestionBeforeAgain) {
   struct Case {
     int empty;           // the question left empty

@@ -215,6 +215,112 @@ TEST(Process, ErrorEnds) {
   }
 }
 
+// The demo board as a DOS program keeps it on Linux: every file in lower
+// case (kel_lst.cfg as KEL_LST.CFG), the settings and the continuation marker
+// in upper case, and lower-case documents and archive from last night.
+void makeDosBoard(const fs::path& dir, const std::string& settingsPrefix) {
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(kDemo)) {
+    std::string name = e.path().filename().string();
+    if (name == "kel_lst.cfg") continue;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::copy_file(e.path(), dir / name);
+  }
+  const std::string p = settingsPrefix;
+  writeFile(dir / "KEL_LST.CFG", "Harbor Light BBS\r\n" + p + "CATS.DAT\r\n" + p + "KEL.DAT\r\n" + p +
+                                     "MLIST.TXT\r\n" + p + "MLIST\r\nz\r\nn\r\n" + p +
+                                     "BULLET1.TXT\r\n" + p + "AD.TXT\r\n");
+  writeFile(dir / "mlist.txt", "last night's list\r\n");
+  writeFile(dir / "bullet1.txt", "last night's bulletin\r\n");
+  writeFile(dir / "HOLD_FIL", "left by an interrupted run\r\n");
+  writeFile(dir / "Other.Txt", "another member\r\n");
+  int status = 0;
+  commandOutput("cd '" + dir.string() + "' && '" + KEL_HELPER_DIR + "/pkzip' mlist mlist.txt && '" +
+                    KEL_HELPER_DIR + "/pkzip' mlist Other.Txt",
+                &status);
+  ASSERT_EQ(status, 0);
+  fs::remove(dir / "Other.Txt");
+}
+
+// Given a board kept by DOS, in any letter case, with its kel_lst.cfg as DOS
+// wrote it, the run writes the documents of the same board with matching
+// names, silently, and replaces last night's files in place.
+TEST(Process, ABoardKeptByDosGivesTheDocumentsOfMatchingNames) {
+  struct Case {
+    const char* name;
+    const char* prefix;  // before every name in kel_lst.cfg
+    const char* where;   // the board's directory, under the scratch directory
+    const char* options;
+  } cases[] = {
+      {"drive and directory", "C:\\BBS\\", "drive_c/bbs", " --drive C:=.."},
+      {"rooted on the current directory's drive", "\\BBS\\", "drive_c/bbs", " --drive=c:=.."},
+      {"plain names of the current directory", "", "board", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("dos");
+    makeDosBoard(c.where, c.prefix);
+    fs::current_path(c.where);
+    Outcome o = run(program() + c.options);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(readFile("mlist.txt") == readFile(kGolden / "demo" / "expected" / "MLIST.TXT"));
+    EXPECT_TRUE(readFile("bullet1.txt") ==
+                readFile(kGolden / "demo" / "expected" / "BULLET1.TXT"));
+    // Replaced in place: no second list, no second archive, no work file left.
+    EXPECT_EQ(listDir("."), (std::vector<std::string>{"KEL_LST.CFG", "ad.txt", "bullet1.txt",
+                                                      "cats.dat", "kel.dat", "kel2.dat",
+                                                      "mlist.txt", "mlist.zip"}));
+    EXPECT_EQ(run("unzip -Z1 mlist.zip").out, "mlist.txt\nOther.Txt\n");
+    EXPECT_EQ(run("unzip -p mlist.zip mlist.txt").out, readFile("mlist.txt"));
+    fs::current_path(dir.path());
+  }
+}
+
+// Names that cannot be resolved: an unmapped drive or an ambiguous name is an
+// error for a setting and the chain's usual warning for a continuation file;
+// shell syntax in a name is only a strange name.
+TEST(Process, DosNamesThatCannotBeResolved) {
+  ScratchDir dir("dosfaults");
+  makeDosBoard("board", "");
+  fs::current_path("board");
+  setLine("KEL_LST.CFG", 2, "D:\\BBS\\CATS.DAT");
+  Outcome o = run(program() + " --drive C:=/");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "kel_lst: kel_lst.cfg line 2 (Category File): \"D:\\BBS\\CATS.DAT\": drive D: is not "
+            "mapped (give --drive D:=DIR)\n");
+
+  setLine("KEL_LST.CFG", 2, "CATS.DAT");
+  writeFile("Cats.Dat", "");
+  o = run(program());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "kel_lst: kel_lst.cfg line 2 (Category File): \"CATS.DAT\": ambiguous: "
+                   "\"Cats.Dat\" and \"cats.dat\" all match\n");
+  fs::remove("Cats.Dat");
+  EXPECT_EQ(readFile("mlist.txt"), "last night's list\r\n");
+
+  o = run(program() + " --drive C:=/no/such/dir");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "kel_lst: --drive C:=/no/such/dir: No such file or directory\n");
+
+  // The chain ends with a warning; the run completes.
+  writeFile("Kel2.Dat", "");
+  o = run(program());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"KEL2.DAT\": ambiguous: "
+                   "\"Kel2.Dat\" and \"kel2.dat\" all match; the chain ends there\n");
+  fs::remove("Kel2.Dat");
+
+  const std::string database = readFile("kel2.dat");
+  setLine("KEL_LST.CFG", 4, "MLIST>KEL2.DAT");
+  o = run(program());
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(readFile("kel2.dat"), database);
+  EXPECT_TRUE(readFile("MLIST>KEL2.DAT") == readFile(kGolden / "demo" / "expected" / "MLIST.TXT"));
+  EXPECT_EQ(run("unzip -Z1 mlist.zip").out, "mlist.txt\nOther.Txt\nMLIST>KEL2.DAT\n");
+}
+
 TEST(Process, NoConfigurationAndNoTerminal) {
   ScratchDir dir("nocfg");
   fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
