@@ -79,8 +79,7 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
 
   // Without a compressed copy the night's list would be gone: delete the
   // text only once the archiver has succeeded.
-  // Only a lower-case "y" asks for it; "Y" does not.
-  if (end.deleteAnswer == 'y') {
+  if (end.deleteRequested) {
     if (archived) {
       std::string reason;
       if (!removeFile(end.list.target, &reason)) {

@@ -24,7 +24,7 @@ struct EndOfRun {
   std::string compressionLetter;    // the compression setting's first character
   std::string compressedFileCopy;   // working copies, each ending in a blank
   std::string directoryTextCopy;
-  char deleteAnswer = 0;            // the delete setting's first character
+  bool deleteRequested = false;     // the text deleted once it is compressed
   PendingDocument list;             // the Directory Text File
   PendingDocument bulletin;
   // The category passes' work files, named once the passes may have made

@@ -194,7 +194,7 @@ class Run {
                                            files_.list);
     end_.compressedFileCopy = std::move(archived.compressedFileCopy);
     end_.directoryTextCopy = std::move(archived.directoryTextCopy);
-    end_.deleteAnswer = settings_.deleteAnswer();
+    end_.deleteRequested = settings_.deleteRequested();
     bool completed = finishRun(end_, status_, env_.commands, &report_->error, report_->warnings);
     // A signal during the archiver: the documents are in place, but the
     // caller must still learn how the run ended.

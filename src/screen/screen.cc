@@ -1,17 +1,8 @@
 #include "screen/screen.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 namespace kel::screen {
-
-namespace {
-
-// Nothing past column 79 is ever written, so a formatted text needs no more.
-constexpr int kFormatRoom = 256;
-
-}  // namespace
 
 Screen::Screen() {
   Window full{0, 0, kRows - 1, kCols - 1, 0, ColourSet{}, {}, true};
@@ -112,36 +103,6 @@ void Screen::printInWindow(int row, int col, uint8_t attr, std::string_view text
   writeRow(w.top + row, w.left + col, w.right, attr, text);
 }
 
-namespace {
-
-// Expands a printf format into `text`; the part that does not fit is dropped
-// (no row holds more than 80 characters anyway).
-std::string_view formatInto(char (&text)[kFormatRoom], const char* format, va_list args) {
-  int n = std::vsnprintf(text, sizeof text, format, args);
-  if (n < 0) return {};
-  return std::string_view(text, std::min<size_t>(n, sizeof text - 1));
-}
-
-}  // namespace
-
-void Screen::printfAt(int row, int col, uint8_t attr, const char* format, ...) {
-  char text[kFormatRoom];
-  va_list args;
-  va_start(args, format);
-  std::string_view expanded = formatInto(text, format, args);
-  va_end(args);
-  printAt(row, col, attr, expanded);
-}
-
-void Screen::printfInWindow(int row, int col, uint8_t attr, const char* format, ...) {
-  char text[kFormatRoom];
-  va_list args;
-  va_start(args, format);
-  std::string_view expanded = formatInto(text, format, args);
-  va_end(args);
-  printInWindow(row, col, attr, expanded);
-}
-
 void Screen::setCursorShape(int hide, int startLine, int endLine) {
   uint8_t start = static_cast<uint8_t>(startLine);
   start = hide != 0 ? static_cast<uint8_t>(start | 0x10) : static_cast<uint8_t>(start & 0x0F);
@@ -165,12 +126,6 @@ void Screen::showShadow() {
 void Screen::clearWindow() {
   const Window& w = windows_[selected_];
   clearRegion(w.top, w.left, w.bottom, w.right);
-}
-
-uint32_t Screen::takeDirtyRows() {
-  uint32_t rows = dirty_;
-  dirty_ = 0;
-  return rows;
 }
 
 }  // namespace kel::screen

@@ -96,11 +96,6 @@ class Screen {
   // As printAt, relative to the selected window and cut at its right edge;
   // nothing for a row outside the window.
   void printInWindow(int row, int col, uint8_t attr, std::string_view text);
-  // The same after expanding `format` as printf does (%s, %ld, ...).
-  void printfAt(int row, int col, uint8_t attr, const char* format, ...)
-      __attribute__((format(printf, 5, 6)));
-  void printfInWindow(int row, int col, uint8_t attr, const char* format, ...)
-      __attribute__((format(printf, 5, 6)));
   void setCursorPosition(int row, int col) {  // inline: placed twice per KEL line
     cursor_.row = row;
     cursor_.col = col;
@@ -131,8 +126,6 @@ class Screen {
   // colours, so a Display can tell whether there is anything to draw and a
   // writer that the screen is as it left it.
   uint64_t generation() const { return generation_; }
-  // Rows changed since the last call of takeDirtyRows (bit r for row r).
-  uint32_t takeDirtyRows();
   // Raised by every write into the row's cells, so a caller that rewrites a
   // line often can tell that nothing else has written there since.
   uint32_t rowVersion(int row) const { return rowVersion_[row]; }
@@ -144,10 +137,7 @@ class Screen {
     cursor_.row = row;
     cursor_.col = lastCol + 2;
   }
-  void touchRow(int row) {
-    dirty_ |= 1u << row;
-    ++rowVersion_[row];
-  }
+  void touchRow(int row) { ++rowVersion_[row]; }
   void writeRow(int row, int col, int lastAllowed, uint8_t attr, std::string_view text);
   std::vector<Window> windows_;
   int selected_ = 0;
@@ -155,7 +145,6 @@ class Screen {
   Cell cells_[kRows * kCols];
   Cursor cursor_;
   uint64_t generation_ = 0;
-  uint32_t dirty_ = 0;
   uint32_t rowVersion_[kRows] = {};
 };
 

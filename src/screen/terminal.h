@@ -21,12 +21,7 @@ namespace kel::screen {
 // screen, resets colours and cursor and gives back the terminal modes the
 // user had. On SIGINT, SIGTERM or SIGHUP the run is expected to end in order
 // and call restore(); a blocked readKey() then returns Key::Closed.
-class Terminal : public Display, public Keyboard {
- public:
-  virtual int rows() const = 0;  // the terminal's size when it was opened
-  virtual int cols() const = 0;
-  virtual bool unicode() const = 0;  // UTF-8 glyphs, or the ASCII stand-ins
-};
+class Terminal : public Display, public Keyboard {};
 
 // Null when standard input or output is not a terminal (*err empty then),
 // or when the terminal cannot be used (TERM unset or unknown), with the

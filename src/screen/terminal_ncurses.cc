@@ -109,10 +109,6 @@ class NcursesTerminal : public Terminal {
   }
   ~NcursesTerminal() override { restore(); }
 
-  int rows() const override { return LINES; }
-  int cols() const override { return COLS; }
-  bool unicode() const override { return unicode_; }
-
   void refresh(const Screen& screen, bool force) override {
     if (!open_) return;
     bool same = &screen == model_ && screen.generation() == drawnGeneration_ && drawnValid_ &&

@@ -32,8 +32,6 @@ std::string settingPlace(Settings::Line line) {
 
 std::string Settings::fileName(Line line) const { return fileNameOf(copies_[line]); }
 
-void Settings::setAnswer(Line line, std::string_view answer) { stored_[line].assign(answer); }
-
 void Settings::makeDerivedValues() {
   for (int i = 0; i < kPlaceCount; ++i) copies_[i].clear();
   for (Line line : {kBbsName, kCategoryFilePath, kKelFilePath, kDirectoryTextFilePath,

@@ -11,8 +11,7 @@
 //    the line end was). An empty stored text gives an empty working copy.
 //  - Files are opened, created and deleted by fileName(), the working copy
 //    without its trailing blanks; blanks at the end are never part of a name.
-//  - Settings is filled once by loadSettings and not changed afterwards; the
-//    install dialog alone puts its answers into the places before that.
+//  - Settings is filled once by loadSettings and not changed afterwards.
 #pragma once
 
 #include <array>
@@ -47,15 +46,11 @@ class Settings {
 
   // Working copies: the value followed by one blank, or empty.
   const std::string& bbsName() const { return copies_[kBbsName]; }
-  const std::string& categoryFilePath() const { return copies_[kCategoryFilePath]; }
-  const std::string& kelFilePath() const { return copies_[kKelFilePath]; }
   const std::string& directoryTextFilePath() const { return copies_[kDirectoryTextFilePath]; }
   const std::string& compressedFilePath() const { return copies_[kCompressedFilePath]; }
-  const std::string& bulletinPath() const { return copies_[kBulletinPath]; }
-  // Empty unless bbsAdUsed().
-  const std::string& bbsAdPath() const { return copies_[kBbsAdPath]; }
-  // The working copy of any place; for kCompressionType the compression
-  // letter, for kDeleteTextFile and kSpare nothing.
+  // The working copy of any place (the BBS ad's is empty unless bbsAdUsed());
+  // for kCompressionType the compression letter, for kDeleteTextFile and
+  // kSpare nothing.
   const std::string& workingCopy(Line line) const { return copies_[line]; }
 
   // The name of the file a path setting names: its working copy without
@@ -67,17 +62,12 @@ class Settings {
   // select an archiver.
   const std::string& compressionLetter() const { return copies_[kCompressionType]; }
 
-  // The first character of the delete line, or '\0' when the line is missing.
-  char deleteAnswer() const { return deleteAnswer_; }
-  // Only a lower-case 'y' asks for the deletion; 'Y' does not.
+  // Whether the delete line asks for the text to be deleted once it is
+  // compressed: only a lower-case 'y' as its first character does, not 'Y'.
   bool deleteRequested() const { return deleteAnswer_ == 'y'; }
 
   // True when anything stands before the line end of the BBS ad line.
   bool bbsAdUsed() const { return stored_[kBbsAdPath].size() > 1; }
-
-  // For the install dialog: an answer as typed, without line end. Loading
-  // replaces it with the line as read.
-  void setAnswer(Line line, std::string_view answer);
 
   // What loading saw of the file: its number of lines (up to ten), whether
   // it looks like UTF-16 (a byte-order mark, or a NUL in its first two

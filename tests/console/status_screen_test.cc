@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_printf.h"
+
 namespace kel {
 namespace {
 
@@ -222,11 +224,12 @@ TEST(StatusScreenRun, PartialRewritesEqualWholeTexts) {
   refSt.beginRun();
   auto record = [&](int32_t n) {
     st.showRecord(n);
-    ref.printfInWindow(5, 5, ref.colours().normal, "Reading record %ld", long{n});
+    testing::printfInWindow(ref, 5, 5, ref.colours().normal, "Reading record %ld", long{n});
   };
   auto counts = [&](const char* f, const char* b) {
     st.showCategoryCounts(f, b);
-    ref.printfAt(7, 5, ref.colours().normal, "Category files [%s]  Category size [%s]", f, b);
+    testing::printfAt(ref, 7, 5, ref.colours().normal, "Category files [%s]  Category size [%s]", f,
+                      b);
   };
   auto both = [&](const std::function<void(screen::Screen&)>& f) {
     f(s);

@@ -70,7 +70,7 @@ class FinishRunTest : public ::testing::Test {
 
   // A run's state at its end: both documents written to temporaries, the
   // previous night's documents still in place, the work files on disk.
-  void prepare(EndOfRun& end, const char* letter, char deleteAnswer) {
+  void prepare(EndOfRun& end, const char* letter, bool deleteRequested) {
     put("MLIST.TXT", "last night's list\r\n");
     put("BULLET1.TXT", "last night's bulletin\r\n");
     put("hold_fil", "hold\r\n");
@@ -78,7 +78,7 @@ class FinishRunTest : public ::testing::Test {
     end.compressionLetter = letter;
     end.compressedFileCopy = "MLIST ";
     end.directoryTextCopy = "MLIST.TXT ";
-    end.deleteAnswer = deleteAnswer;
+    end.deleteRequested = deleteRequested;
     end.workFiles = {"hold_fil", "new_fil"};
     open(end.list, "MLIST.TXT", "tonight's list\n");
     open(end.bulletin, "BULLET1.TXT", "tonight's bulletin\n");
@@ -113,7 +113,7 @@ struct Report {
 
 TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
   struct Case {
-    char deleteAnswer;
+    bool deleteRequested;
     Archiver archiver;
     bool completes;
     std::vector<std::string> files;  // what the directory holds afterwards
@@ -123,26 +123,20 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
   const std::vector<std::string> kept = {"BULLET1.TXT", "MLIST.TXT"};
   const std::vector<std::string> archived = {"BULLET1.TXT", "MLIST.TXT", "MLIST.ZIP"};
   const Case cases[] = {
-      {'y', Archiver::Succeeds, true, {"BULLET1.TXT", "MLIST.ZIP"}, "", ""},
-      {'y', Archiver::Fails, false, kept,
+      {true, Archiver::Succeeds, true, {"BULLET1.TXT", "MLIST.ZIP"}, "", ""},
+      {true, Archiver::Fails, false, kept,
        "archiver failed: \"MLIST.TXT\": \"pkzip MLIST  MLIST.TXT \" exited with status 3", ""},
-      {'y', Archiver::NotSelected, true, kept, "", "Directory Text File kept: \"MLIST.TXT\": "},
-      {'Y', Archiver::Succeeds, true, archived, "", ""},
-      {'Y', Archiver::Fails, false, kept, "archiver failed: ", ""},
-      {'Y', Archiver::NotSelected, true, kept, "", ""},
-      {'n', Archiver::Succeeds, true, archived, "", ""},
-      {'n', Archiver::Fails, false, kept, "archiver failed: ", ""},
-      {'n', Archiver::NotSelected, true, kept, "", ""},
-      {'\n', Archiver::Succeeds, true, archived, "", ""},  // an empty answer
-      {'\n', Archiver::Fails, false, kept, "archiver failed: ", ""},
-      {'\n', Archiver::NotSelected, true, kept, "", ""},
+      {true, Archiver::NotSelected, true, kept, "", "Directory Text File kept: \"MLIST.TXT\": "},
+      {false, Archiver::Succeeds, true, archived, "", ""},
+      {false, Archiver::Fails, false, kept, "archiver failed: ", ""},
+      {false, Archiver::NotSelected, true, kept, "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "delete '" << c.deleteAnswer << "', archiver "
+    SCOPED_TRACE(testing::Message() << "delete " << c.deleteRequested << ", archiver "
                                     << static_cast<int>(c.archiver));
     for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
     EndOfRun end;
-    prepare(end, c.archiver == Archiver::NotSelected ? "Z" : "z", c.deleteAnswer);
+    prepare(end, c.archiver == Archiver::NotSelected ? "Z" : "z", c.deleteRequested);
     FakeArchiver archiver(c.archiver);
     Report report;
 
@@ -176,7 +170,7 @@ TEST_F(FinishRunTest, LeavesTheScreenBlankWithAVisibleCursorAtTheArchiverRow) {
   status_.open();
   status_.beginRun();
   EndOfRun end;
-  prepare(end, "x", 'n');
+  prepare(end, "x", false);
   FakeArchiver archiver(Archiver::NotSelected);
   Report report;
   ASSERT_TRUE(report.finish(end, status_, archiver));
@@ -194,7 +188,7 @@ TEST_F(FinishRunTest, LeavesTheScreenBlankWithAVisibleCursorAtTheArchiverRow) {
 
 TEST_F(FinishRunTest, ADocumentThatCannotBePutInPlaceEndsTheRunAndLeavesNothingBehind) {
   EndOfRun end;
-  prepare(end, "z", 'y');
+  prepare(end, "z", true);
   fs::remove("MLIST.TXT");
   fs::create_directory("MLIST.TXT");  // rename onto a directory fails
   put("MLIST.TXT/keep", "x");
@@ -209,7 +203,7 @@ TEST_F(FinishRunTest, ADocumentThatCannotBePutInPlaceEndsTheRunAndLeavesNothingB
 
 TEST_F(FinishRunTest, AbandonRemovesTemporariesAndWorkFilesOnly) {
   EndOfRun end;
-  prepare(end, "z", 'y');
+  prepare(end, "z", true);
   abandonRun(end, status_);
   EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
   EXPECT_EQ(slurp("MLIST.TXT"), "last night's list\r\n");

@@ -172,8 +172,6 @@ TEST(ScreenPrint, ShortPrintsEqualPrintAt) {
       Screen have, want;
       have.setCursorPosition(1, 1);
       want.setCursorPosition(1, 1);
-      have.takeDirtyRows();
-      want.takeDirtyRows();
       if (oneChar)
         have.printCharAt(k.row, k.col, 0x1F, k.text[0]);
       else
@@ -188,7 +186,6 @@ TEST(ScreenPrint, ShortPrintsEqualPrintAt) {
       EXPECT_EQ(have.cursor().row, want.cursor().row) << what;
       EXPECT_EQ(have.cursor().col, want.cursor().col) << what;
       EXPECT_EQ(have.generation(), want.generation()) << what;
-      EXPECT_EQ(have.takeDirtyRows(), want.takeDirtyRows()) << what;
     }
   }
 }
@@ -202,14 +199,6 @@ TEST(ScreenPrint, ControlCharactersAreStoredNotObeyed) {
   EXPECT_EQ(s.cursor().row, 3);
   EXPECT_EQ(s.cursor().col, 22);
   expectUntouchedOutside(s, 3, 10, 3, 20);
-}
-
-TEST(ScreenPrint, FormattedLikePrintfWithoutReexpandingValues) {
-  Screen s;
-  s.printfAt(6, 5, 0x1F, "%s - %s", "UPLOADS", "100% new");
-  s.printfInWindow(5, 5, 0x1F, "Reading record %ld", -2147483648L);
-  EXPECT_EQ(rowText(s, 6).substr(5, 18), "UPLOADS - 100% new");
-  EXPECT_EQ(rowText(s, 5).substr(5, 26), "Reading record -2147483648");
 }
 
 TEST(ScreenPrint, InWindowRelativeAndCutAtTheRightEdge) {

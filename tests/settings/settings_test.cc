@@ -48,12 +48,12 @@ TEST(Settings, DialogFileGivesStoredTextsAndWorkingCopies) {
     EXPECT_EQ(s.storedText(Settings::Line(i)), kAnswers[i] + "\n") << i;
   EXPECT_EQ(s.storedText(Settings::kSpare), "");
   EXPECT_EQ(s.bbsName(), "Walnut Node BBS ");
-  EXPECT_EQ(s.categoryFilePath(), "CATS.DAT ");
-  EXPECT_EQ(s.kelFilePath(), "KEL.DAT ");
+  EXPECT_EQ(s.workingCopy(Settings::kCategoryFilePath), "CATS.DAT ");
+  EXPECT_EQ(s.workingCopy(Settings::kKelFilePath), "KEL.DAT ");
   EXPECT_EQ(s.directoryTextFilePath(), "MLIST.TXT ");
   EXPECT_EQ(s.compressedFilePath(), "MLIST ");
-  EXPECT_EQ(s.bulletinPath(), "BLT1.TXT ");
-  EXPECT_EQ(s.bbsAdPath(), "AD.TXT ");
+  EXPECT_EQ(s.workingCopy(Settings::kBulletinPath), "BLT1.TXT ");
+  EXPECT_EQ(s.workingCopy(Settings::kBbsAdPath), "AD.TXT ");
   EXPECT_EQ(s.compressionLetter(), "z");
   EXPECT_FALSE(s.deleteRequested());
   EXPECT_TRUE(s.bbsAdUsed());
@@ -69,7 +69,7 @@ TEST(Settings, DialogFileGivesStoredTextsAndWorkingCopies) {
   EXPECT_EQ(storedTexts(load(noEnd)), storedTexts(s));
   Settings ten = load(joinCrLf(kAnswers) + "tenth\r\neleventh\r\n");
   EXPECT_EQ(ten.storedText(Settings::kSpare), "tenth\n");
-  EXPECT_EQ(ten.bbsAdPath(), "AD.TXT ");
+  EXPECT_EQ(ten.workingCopy(Settings::kBbsAdPath), "AD.TXT ");
 }
 
 TEST(Settings, DerivedValuesOfSingleLines) {
@@ -111,16 +111,14 @@ TEST(Settings, DerivedValuesOfSingleLines) {
 
   struct Answer {
     std::string line;  // "<missing>": the file has six lines
-    char answer;
     bool requested;
   };
-  for (const Answer& a : {Answer{"yes", 'y', true}, Answer{"y", 'y', true}, Answer{"Y", 'Y', false},
-                          Answer{"n", 'n', false}, Answer{"", '\n', false}, Answer{"<missing>", '\0', false}}) {
+  for (const Answer& a : {Answer{"yes", true}, Answer{"y", true}, Answer{"Y", false},
+                          Answer{"n", false}, Answer{"", false}, Answer{"<missing>", false}}) {
     SCOPED_TRACE(a.line);
     std::vector<std::string> lines(kAnswers.begin(), kAnswers.begin() + 6);
     if (a.line != "<missing>") lines.push_back(a.line);
     Settings s = load(joinCrLf(lines));
-    EXPECT_EQ(s.deleteAnswer(), a.answer);
     EXPECT_EQ(s.deleteRequested(), a.requested);
   }
 }
@@ -128,7 +126,7 @@ TEST(Settings, DerivedValuesOfSingleLines) {
 TEST(Settings, ShortAndCutFiles) {
   // Three lines: the rest are empty, with empty working copies.
   Settings three = load("Board\r\nCATS.DAT\r\nKEL.DAT\r\n");
-  EXPECT_EQ(three.kelFilePath(), "KEL.DAT ");
+  EXPECT_EQ(three.workingCopy(Settings::kKelFilePath), "KEL.DAT ");
   EXPECT_EQ(three.directoryTextFilePath(), "");
   EXPECT_EQ(three.storedText(Settings::kBulletinPath), "");
   EXPECT_EQ(three.compressionLetter(), "");
@@ -149,15 +147,15 @@ TEST(Settings, LongLinesStayOneSetting) {
     std::vector<std::string> lines = kAnswers;
     lines[Settings::kKelFilePath] = "/srv/bbs/" + std::string(length - 9, 'k');
     Settings s = load(joinCrLf(lines));
-    EXPECT_EQ(s.kelFilePath(), lines[Settings::kKelFilePath] + " ");
+    EXPECT_EQ(s.workingCopy(Settings::kKelFilePath), lines[Settings::kKelFilePath] + " ");
     EXPECT_EQ(s.directoryTextFilePath(), "MLIST.TXT ");
-    EXPECT_EQ(s.bbsAdPath(), "AD.TXT ");
+    EXPECT_EQ(s.workingCopy(Settings::kBbsAdPath), "AD.TXT ");
     EXPECT_EQ(s.storedText(Settings::kSpare), "");
     // Also as the last line, without line end.
     lines.resize(3);
     std::string bytes = joinCrLf(lines);
     bytes.resize(bytes.size() - 2);
-    EXPECT_EQ(load(bytes).kelFilePath(), lines[Settings::kKelFilePath] + " ");
+    EXPECT_EQ(load(bytes).workingCopy(Settings::kKelFilePath), lines[Settings::kKelFilePath] + " ");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "console/status_screen.h"
 #include "platform/signals.h"
 #include "screen/terminal.h"
+#include "support/screen_printf.h"
 #include "terminal/demo_screen_support.h"
 
 namespace {
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   for (int n = 1;; ++n) {
     kel::screen::Key k = term->readKey();
     if (k.kind == kel::screen::Key::Closed) break;
-    s.printfAt(20, 0, 0x1F, "key %d %s %d%-30s", n, kindName(k.kind), k.ch, "");
+    kel::testing::printfAt(s, 20, 0, 0x1F, "key %d %s %d%-30s", n, kindName(k.kind), k.ch, "");
     // As the edit field does: Ins switches between underline and half block.
     if (k.kind == kel::screen::Key::Ins) {
       insert = !insert;
