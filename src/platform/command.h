@@ -55,7 +55,8 @@ class ShellInterpreter : public CommandInterpreter {
   std::string path_;  // the PATH given to the child
 };
 
-// The helper directory of the running program: <dir of exe>/../libexec/kel_lst.
-std::string helperDirectory();
+// The helper directory of the running program: `fromProgramDir` (a path
+// such as "../libexec/kel_lst") taken from the directory of its executable.
+std::string helperDirectory(std::string_view fromProgramDir);
 
 }  // namespace kel

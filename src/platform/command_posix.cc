@@ -183,11 +183,11 @@ CommandResult ShellInterpreter::run(const std::string& command) {
   return result;
 }
 
-std::string helperDirectory() {
+std::string helperDirectory(std::string_view fromProgramDir) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "libexec/kel_lst";
-  return (exe.parent_path().parent_path() / "libexec" / "kel_lst").string();
+  if (ec) return std::string(fromProgramDir);
+  return (exe.parent_path() / fromProgramDir).lexically_normal().string();
 }
 
 }  // namespace kel

@@ -32,7 +32,7 @@ void printUsage(std::FILE* to) {
       "  description 21-76, area code 77-79; a first line may name the next file\n"
       "  of the database as (NAME).\n"
       "Sorts with sort.exe (up to 700 files) or qsort.exe, archives with pkzip,\n"
-      "  pkarc, lha or pak from libexec/kel_lst; makes hold_fil and new_fil here.\n"
+      "  pkarc, lha or pak from " KEL_HELPERS_INSTALLED "; makes hold_fil and new_fil here.\n"
       "\n"
       "  -C, --directory=DIR   change to DIR first (the board's directory)\n"
       "      --verbose         progress by category and a summary on standard error\n"
@@ -69,7 +69,13 @@ int main(int argc, char** argv) {
     return flushedStatus();
   }
   if (commandLine.options.version) {
-    std::printf("kel_lst %s\n", KEL_VERSION);
+    std::printf(
+        "kel_lst %s\n"
+        "Copyright (C) 2026 the kel_lst authors.\n"
+        "License MIT: <https://opensource.org/license/mit>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n",
+        KEL_VERSION);
     return flushedStatus();
   }
 
@@ -93,7 +99,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<kel::screen::Terminal> terminal = kel::screen::openTerminal(&noTerminal);
   kel::StatusScreen status(screen, terminal.get());
   kel::SystemClock clock;
-  kel::ShellInterpreter shell(kel::helperDirectory());
+  kel::ShellInterpreter shell(kel::helperDirectory(KEL_HELPERS_FROM_BIN));
   kel::RunEnvironment env{clock, shell, status, terminal.get(), commandLine.options.drives};
   env.terminalProblem = noTerminal;
   const bool verbose = commandLine.options.verbose;

@@ -101,9 +101,11 @@ Board::Board() {
   root_ = tmpl;
   dir_ = root_ / "board";
   fs::copy(fs::path(KEL_TEST_DATA) / "faults" / "board", dir_, fs::copy_options::recursive);
-  // A private install tree: the program finds its helpers beside itself.
+  // A private install tree: the program finds its helpers beside itself,
+  // laid out as in the build tree.
   fs::create_directories(root_ / "tree" / "bin");
-  helpers_ = root_ / "tree" / "libexec" / "kel_lst";
+  helpers_ = (root_ / "tree" / "bin" / fs::path(KEL_HELPER_DIR).lexically_relative(KEL_BIN_DIR))
+                 .lexically_normal();
   fs::create_directories(helpers_);
   program_ = root_ / "tree" / "bin" / "kel_lst";
   std::error_code ec;
@@ -151,6 +153,16 @@ bool Board::handOver() const {
   chownTree(dir_);
   // The tree above must be reachable for the ordinary user.
   fs::permissions(root_, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  // The build tree may lie where that user cannot go (a checkout in /root or
+  // in a 0700 directory): the helpers' links become files of the tree.
+  for (const auto& e : fs::directory_iterator(helpers_)) {
+    if (!e.is_symlink()) continue;
+    const fs::path target = fs::read_symlink(e.path());
+    fs::remove(e.path());
+    std::error_code ec;
+    fs::create_hard_link(target, e.path(), ec);
+    if (ec) fs::copy_file(target, e.path());
+  }
   return true;
 }
 

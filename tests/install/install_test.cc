@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -23,6 +24,11 @@ namespace fs = std::filesystem;
 const fs::path kBuild = KEL_BUILD_DIR;
 const fs::path kSource = KEL_SOURCE_DIR;
 const fs::path kGolden = fs::path(KEL_TEST_DATA) / "run" / "golden";
+// The layout this build was configured with, relative to the prefix.
+const fs::path kBinDir = KEL_INSTALL_BINDIR;
+const fs::path kHelperDir = fs::path(KEL_INSTALL_LIBEXECDIR) / "kel_lst";
+const fs::path kManPage = fs::path(KEL_INSTALL_MANDIR) / "man1" / "kel_lst.1";
+const fs::path kDocDir = KEL_INSTALL_DOCDIR;
 
 using kel::testing::readFile;
 using kel::testing::writeFile;
@@ -98,7 +104,7 @@ class Install : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(installed_) << installLog_; }
 
   static fs::path prefix() { return root_ / "moved" / "prefix"; }
-  static fs::path demo() { return prefix() / "share/doc/kel_lst/examples/demo"; }
+  static fs::path demo() { return prefix() / kDocDir / "examples/demo"; }
 
   // A fresh board directory holding a copy of `from`.
   static fs::path board(const std::string& name, const fs::path& from) {
@@ -115,7 +121,7 @@ class Install : public ::testing::Test {
   static std::string program(const fs::path& top = prefix(), const std::string& path = "/usr/bin:/bin") {
     return "env PATH=" + path +
            " ASAN_OPTIONS=verify_asan_link_order=0 faketime '1992-12-21 21:05:00' " +
-           quoted(top / "bin" / "kel_lst");
+           quoted(top / kBinDir / "kel_lst");
   }
 
   static fs::path root_;
@@ -128,24 +134,30 @@ bool Install::installed_ = false;
 std::string Install::installLog_;
 
 TEST_F(Install, PutsEveryFileWhereItBelongs) {
-  std::vector<std::string> expected = {
-      "bin/kel_lst",           "libexec/kel_lst/lha",       "libexec/kel_lst/pak",
-      "libexec/kel_lst/pkarc", "libexec/kel_lst/pkzip",     "libexec/kel_lst/qsort.exe",
-      "libexec/kel_lst/sort.exe", "share/man/man1/kel_lst.1",
-  };
-  for (const std::string& f : namesIn(kSource / "examples/demo")) {
-    expected.push_back("share/doc/kel_lst/examples/demo/" + f);
+  std::vector<std::string> programs = {(kBinDir / "kel_lst").string()};
+  for (const char* helper : {"lha", "pak", "pkarc", "pkzip", "qsort.exe", "sort.exe"}) {
+    programs.push_back((kHelperDir / helper).string());
   }
+  // Source files installed as they are.
+  std::vector<std::pair<std::string, fs::path>> copies = {
+      {kManPage.string(), "doc/kel_lst.1"},
+      {(kDocDir / "LICENSE").string(), "LICENSE"},
+  };
+  for (const char* example : {"demo", "systemd"}) {
+    for (const std::string& f : namesIn(kSource / "examples" / example)) {
+      copies.push_back({(kDocDir / "examples" / example / f).string(),
+                        fs::path("examples") / example / f});
+    }
+  }
+  std::vector<std::string> expected = programs;
+  for (const auto& [installed, source] : copies) expected.push_back(installed);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(filesUnder(prefix()), expected);
 
-  for (const std::string& f : expected) {
-    bool program = f.rfind("bin/", 0) == 0 || f.rfind("libexec/", 0) == 0;
-    EXPECT_EQ(::access((prefix() / f).c_str(), X_OK) == 0, program) << f;
-  }
-  EXPECT_EQ(readFile(prefix() / "share/man/man1/kel_lst.1"), readFile(kSource / "doc/kel_lst.1"));
-  for (const std::string& f : namesIn(kSource / "examples/demo")) {
-    EXPECT_EQ(readFile(demo() / f), readFile(kSource / "examples/demo" / f)) << f;
+  for (const std::string& f : programs) EXPECT_EQ(::access((prefix() / f).c_str(), X_OK), 0) << f;
+  for (const auto& [installed, source] : copies) {
+    EXPECT_NE(::access((prefix() / installed).c_str(), X_OK), 0) << installed;
+    EXPECT_EQ(readFile(prefix() / installed), readFile(kSource / source)) << installed;
   }
 }
 
@@ -202,13 +214,13 @@ TEST_F(Install, TheHelpersBesideTheProgramComeFirst) {
   fs::path copy = root_ / "second";
   fs::remove_all(copy);
   fs::copy(prefix(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  fs::path sorter = copy / "libexec/kel_lst/sort.exe";
+  fs::path sorter = copy / kHelperDir / "sort.exe";
   fs::remove(sorter);
   writeFile(sorter, "#!/bin/sh\nexit 3\n");
   fs::permissions(sorter, fs::perms::owner_all);
 
   fs::path dir = board("first", demo());
-  Outcome o = run(dir, program(copy, prefix().string() + "/libexec/kel_lst:/usr/bin:/bin"));
+  Outcome o = run(dir, program(copy, (prefix() / kHelperDir).string() + ":/usr/bin:/bin"));
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
             "kel_lst: sort failed: hold_fil: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
@@ -217,7 +229,7 @@ TEST_F(Install, TheHelpersBesideTheProgramComeFirst) {
 
 // The summary must fit one 80 x 25 screen with the prompt below it.
 TEST_F(Install, TheHelpFitsAScreen) {
-  Outcome o = run(root_, quoted(prefix() / "bin" / "kel_lst") + " --help");
+  Outcome o = run(root_, quoted(prefix() / kBinDir / "kel_lst") + " --help");
   ASSERT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_LE(std::count(o.out.begin(), o.out.end(), '\n'), 24);
@@ -232,7 +244,7 @@ TEST_F(Install, TheManualPageRendersWithoutWarnings) {
   }
   // --warnings=w turns on every groff warning.
   Outcome o = run(root_, "env MANWIDTH=80 man --warnings=w -l " +
-                             quoted(prefix() / "share/man/man1/kel_lst.1"));
+                             quoted(prefix() / kManPage));
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "CONFIGURATION", "EXIT STATUS"}) {
@@ -246,6 +258,15 @@ TEST_F(Install, TheManualPageRendersWithoutWarnings) {
     for (unsigned char ch : line) columns += (ch & 0xC0) != 0x80;
     EXPECT_LE(columns, 80u) << line;
   }
+}
+
+// mandoc's checker knows the conventions of manual pages beyond what
+// groff warns about (the date in .TH, sections out of order, and so on).
+TEST_F(Install, TheManualPagePassesMandocsChecks) {
+  if (std::system("command -v mandoc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mandoc here";
+  Outcome o = run(root_, "mandoc -Tlint " + quoted(prefix() / kManPage));
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.out + o.err, "");
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ TEST(Process, OptionsAndABadCommandLine) {
   Outcome version = run(exe + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kel_lst 2.00", 0), 0u) << version.out;
+  // GNU style: the version alone on the first line, then copyright and licence.
+  EXPECT_EQ(version.out.substr(version.out.find('\n') + 1),
+            "Copyright (C) 2026 the kel_lst authors.\n"
+            "License MIT: <https://opensource.org/license/mit>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
 
   // Each bad command line names the argument that was not expected.
   const struct {
@@ -192,11 +198,14 @@ TEST(Process, ErrorEnds) {
     fs::path exe = kProgram;
     if (c.failingSorter) {
       // An install of its own, whose helper directory holds a sorter that fails.
+      // Laid out as this build lays out its helpers beside the program.
+      const fs::path helpers =
+          fs::path("install/bin") / fs::path(KEL_HELPER_DIR).lexically_relative(KEL_BIN_DIR);
       fs::create_directories("install/bin");
-      fs::create_directories("install/libexec/kel_lst");
+      fs::create_directories(helpers);
       fs::copy_file(kProgram, "install/bin/kel_lst");
-      writeFile("install/libexec/kel_lst/sort.exe", "#!/bin/sh\nexit 3\n");
-      fs::permissions("install/libexec/kel_lst/sort.exe", fs::perms::owner_all);
+      writeFile(helpers / "sort.exe", "#!/bin/sh\nexit 3\n");
+      fs::permissions(helpers / "sort.exe", fs::perms::owner_all);
       exe = dir.path() / "install/bin/kel_lst";
     }
     fs::current_path("board");
