@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build demo test sanitize bench clean
+.PHONY: all deps build demo test sanitize bench deb clean
 
 all: build
 
@@ -30,5 +30,17 @@ sanitize: deps
 bench: deps
 	@sh bench/run.sh
 
+# The Debian package, made apart in build-deb/ as a packager would: only the
+# program and its helpers, installed under /usr and stripped; then checked.
+deb:
+	@sh scripts/install-deps.sh --deb
+	@cmake -S . -B $(BUILD)-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=OFF -DKEL_DEBIAN_PACKAGE=ON >/dev/null
+	@cmake --build $(BUILD)-deb -j $(JOBS)
+	@rm -f $(BUILD)-deb/kel-lst_*.deb
+	@cd $(BUILD)-deb && cpack -G DEB >/dev/null
+	@sh scripts/check-deb.sh $(BUILD)-deb/kel-lst_*.deb
+	@echo "The package: $$(ls $(BUILD)-deb/kel-lst_*.deb)"
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-release
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-release $(BUILD)-deb

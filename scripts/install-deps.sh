@@ -1,15 +1,23 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those
 # missing. As root it runs apt-get; otherwise it prints the command to run.
+#   --program  only what building the program and its helpers needs
+#   --deb      that, and what `make deb` needs to make and check the package
+#   --fuzz     everything, and clang for the fuzz targets
 set -eu
 
-packages="build-essential cmake pkg-config make
-libgtest-dev libgmock-dev googletest
-libncurses-dev libzip-dev zlib1g-dev libvterm-dev
-faketime unzip lhasa nomarch unar valgrind"
-if [ "${1:-}" = "--fuzz" ]; then
-  packages="$packages clang libclang-rt-dev"
-fi
+program="build-essential cmake pkg-config make libncurses-dev libzip-dev zlib1g-dev"
+case "${1:-}" in
+  --program) packages=$program ;;
+  --deb) packages="$program dpkg-dev file faketime" ;;
+  *)
+    packages="$program libgtest-dev libgmock-dev googletest libvterm-dev
+faketime unzip lhasa nomarch unar valgrind mandoc"
+    if [ "${1:-}" = "--fuzz" ]; then
+      packages="$packages clang libclang-rt-dev"
+    fi
+    ;;
+esac
 
 missing=""
 for p in $packages; do

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Checks a package made by `make deb`: its fields, that it holds the files a
+# sysop expects where Debian puts them, stripped, and that the tree it
+# unpacks to runs (scripts/check-install.sh).
+#   sh scripts/check-deb.sh build-deb/kel-lst_2.00_amd64.deb
+set -eu
+deb=$1
+here=$(dirname "$0")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "check-deb: $*" >&2
+  exit 1
+}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kel-lst ] || fail "Package is $(field Package)"
+[ "$(field Section)" = utils ] || fail "Section is $(field Section)"
+# The libraries the binaries link, as dpkg-shlibdeps found them.
+for lib in libc6 libncursesw6 libzip4; do
+  field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+for f in usr/bin/kel_lst usr/share/man/man1/kel_lst.1.gz usr/share/doc/kel-lst/copyright \
+  usr/share/doc/kel-lst/examples/demo/kel_lst.cfg \
+  usr/share/doc/kel-lst/examples/systemd/kel-lst.service \
+  usr/share/doc/kel-lst/examples/systemd/kel-lst.timer; do
+  [ -f "$work/root/$f" ] || fail "no /$f"
+done
+for f in kel_lst sort.exe qsort.exe pkzip pkarc lha pak; do
+  dir=/usr/libexec/kel_lst
+  [ "$f" = kel_lst ] && dir=/usr/bin
+  [ -x "$work/root$dir/$f" ] || fail "no program $dir/$f"
+  file "$work/root$dir/$f" | grep -q ', stripped' || fail "$dir/$f is not stripped"
+done
+gzip -t "$work/root/usr/share/man/man1/kel_lst.1.gz" || fail "the manual page is not gzipped"
+grep -q '^License: Expat' "$work/root/usr/share/doc/kel-lst/copyright" || fail "copyright lacks the licence"
+# Everything owned by root, as dpkg will install it.
+owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
+[ "$owners" = root/root ] || fail "files owned by $owners"
+
+sh "$here/check-install.sh" "$work/root/usr" share/doc/kel-lst
+echo "check-deb: $deb is in order"
