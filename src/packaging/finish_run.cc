@@ -41,22 +41,38 @@ std::string failure(const CommandResult& r) {
 
 }  // namespace
 
+std::vector<PendingDocument*> EndOfRun::documents() {
+  std::vector<PendingDocument*> docs = {&list, &bulletin};
+  for (PendingDocument* extra : {&utf8Copy, &newList}) {
+    if (!extra->target.empty()) docs.push_back(extra);
+  }
+  return docs;
+}
+
 void abandonRun(EndOfRun& end, StatusScreen& status) {
-  discard(end.list);
-  discard(end.bulletin);
+  for (PendingDocument* doc : end.documents()) discard(*doc);
   for (const std::string& name : end.workFiles) removeFile(name);
   status.finish();
 }
 
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
                std::vector<std::string>& warnings) {
-  // Both documents are complete on disk before the archiver reads the list.
-  // Both are completed before either replaces last night's, so a full disk
-  // leaves both of last night's documents.
-  if (!complete(end.list, err) || !complete(end.bulletin, err) || !putInPlace(end.list, err) ||
-      !putInPlace(end.bulletin, err)) {
-    abandonRun(end, status);
-    return false;
+  // Every document is complete on disk before the archiver reads the list.
+  // All are completed before any replaces last night's, so a full disk
+  // leaves all of last night's documents. (The list first: its UTF-8 copy
+  // is made as it is written, up to its last block.)
+  std::vector<PendingDocument*> docs = end.documents();
+  for (PendingDocument* doc : docs) {
+    if (!complete(*doc, err)) {
+      abandonRun(end, status);
+      return false;
+    }
+  }
+  for (PendingDocument* doc : docs) {
+    if (!putInPlace(*doc, err)) {
+      abandonRun(end, status);
+      return false;
+    }
   }
   status.beforeArchiver();
   for (const std::string& name : end.workFiles) removeFile(name);

@@ -27,16 +27,22 @@ struct EndOfRun {
   bool deleteRequested = false;     // the text deleted once it is compressed
   PendingDocument list;             // the Directory Text File
   PendingDocument bulletin;
+  // Written only when the command line asks (a target left empty is not):
+  // the list's UTF-8 copy and the new-files list. Never archived.
+  PendingDocument utf8Copy;
+  PendingDocument newList;
+  // Every document of the run, in the order they are put in place.
+  std::vector<PendingDocument*> documents();
   // The category passes' work files, named once the passes may have made
   // them; before that those names may still be the board's own files, found
   // in error.
   std::vector<std::string> workFiles;
 };
 
-// Closes and renames both documents into place, shows the cursor where the
-// archiver writes, deletes the work files in their order, runs the archiver
-// and, when asked and the archiver succeeded, deletes the Directory
-// Text File; clears the screen. False with "what: file: reason" in *err when
+// Closes every document, then renames them into place (the list first),
+// shows the cursor where the archiver writes, deletes the work files in
+// their order, runs the archiver and, when asked and the archiver
+// succeeded, deletes the Directory Text File; clears the screen. False with "what: file: reason" in *err when
 // a document cannot be completed or the archiver fails (the text is kept
 // then). Warnings are added to `warnings`.
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -155,6 +156,8 @@ class DosWriter {
 
   // Text, with each '\n' written as CR LF.
   void write(std::string_view text);
+  // Bytes as they are, line ends included: for a file that is not DOS text.
+  void writeBytes(std::string_view bytes);
   void put(char c);
   // "%-W.Ws": text left-aligned in exactly `width` columns, cut after them.
   void writeLeft(std::string_view text, size_t width);
@@ -162,6 +165,11 @@ class DosWriter {
   // characters when longer.
   void writeRight(std::string_view text, size_t width);
   void newline() { put('\n'); }
+
+  // Hands every block of bytes to `mirror` as it goes to the file, and an
+  // empty block once the file is closed: for a copy in another form made
+  // as the file is written.
+  void setMirror(std::function<void(std::string_view)> mirror) { mirror_ = std::move(mirror); }
 
   // Flushes and closes. False (with the first error's reason) when any write
   // failed or the close failed.
@@ -173,6 +181,7 @@ class DosWriter {
 
  private:
   void flushBuffer();
+  std::function<void(std::string_view)> mirror_;
   int fd_ = -1;
   char* buf_;
   size_t len_ = 0;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -221,6 +222,7 @@ bool DosWriter::create(const std::string& path, std::string* err) {
 }
 
 void DosWriter::flushBuffer() {
+  if (mirror_ && len_ > 0) mirror_(std::string_view(buf_, len_));
   size_t done = 0;
   while (done < len_ && error_.empty()) {
     ssize_t n = ::write(fd_, buf_ + done, len_ - done);
@@ -261,6 +263,17 @@ void DosWriter::write(std::string_view text) {
   }
 }
 
+void DosWriter::writeBytes(std::string_view bytes) {
+  if (fd_ < 0) return;
+  while (!bytes.empty()) {
+    if (len_ == kBlock) flushBuffer();
+    size_t take = std::min(bytes.size(), kBlock - len_);
+    memcpy(buf_ + len_, bytes.data(), take);
+    len_ += take;
+    bytes.remove_prefix(take);
+  }
+}
+
 void DosWriter::writeLeft(std::string_view text, size_t width) {
   if (text.size() > width) text = text.substr(0, width);
   write(text);
@@ -279,6 +292,7 @@ bool DosWriter::close(std::string* err) {
     return error_.empty();
   }
   flushBuffer();
+  if (mirror_) mirror_({});
   if (::close(fd_) != 0 && error_.empty()) error_ = systemReason(errno);
   fd_ = -1;
   if (!error_.empty()) {

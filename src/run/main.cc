@@ -21,25 +21,24 @@ namespace {
 void printUsage(std::FILE* to) {
   std::fputs(
       "Usage: kel_lst [OPTION]...\n"
-      "Writes the board's Master List of Files and bulletin as kel_lst.cfg in the\n"
-      "current directory says, and compresses the list; asks the nine set-up\n"
-      "questions first when kel_lst.cfg is missing (on a terminal).\n"
+      "Writes the Master List of Files and the bulletin as kel_lst.cfg here says,\n"
+      "then compresses the list; asks the nine set-up questions first (on a\n"
+      "terminal) when kel_lst.cfg is missing.\n"
       "kel_lst.cfg lines: 1 BBS name, 2 Category File, 3 KEL file, 4 Directory Text\n"
       "  File, 5 compressed file less extension, 6 archiver (z ZIP, a ARC, l LZH,\n"
       "  p PAK), 7 y to delete the text once compressed, 8 bulletin, 9 BBS ad.\n"
       "Category File line: \"DIR\",\"COD\",\"Description\" (first, last comma split).\n"
-      "KEL file line: name 0-12, size 13-20, date (MM-DD-YY at 23-30) and\n"
-      "  description 21-76, area code 77-79; a first line may name the next file\n"
-      "  of the database as (NAME).\n"
+      "KEL file line: name 0-12, size 13-20, date (MM-DD-YY) 23-30, description to\n"
+      "  76, area code 77-79; a first line may name the next file as (NAME).\n"
       "Sorts with sort.exe (up to 700 files) or qsort.exe, archives with pkzip,\n"
       "  pkarc, lha or pak from " KEL_HELPERS_INSTALLED "; makes hold_fil and new_fil here.\n"
       "\n"
       "  -C, --directory=DIR   change to DIR first (the board's directory)\n"
+      "      --drive C:=DIR    DOS names on drive C: (C:\\BBS\\CATS.DAT) are in DIR\n"
       "      --verbose         progress by category and a summary on standard error\n"
+      "      --utf8=FILE       also write the list to FILE in UTF-8 with LF line ends\n"
       "  -h, --help            show this text\n"
       "      --version         show the version\n"
-      "      --drive C:=DIR    DOS names on drive C: (C:\\BBS\\CATS.DAT) are in DIR\n"
-      "\n"
       "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
       "(the reason on standard error; last night's documents stay unless only the\n"
       "archiver failed), 2 a bad command line. See kel_lst(1).\n",
@@ -102,6 +101,7 @@ int main(int argc, char** argv) {
   kel::ShellInterpreter shell(kel::helperDirectory(KEL_HELPERS_FROM_BIN));
   kel::RunEnvironment env{clock, shell, status, terminal.get(), commandLine.options.drives};
   env.terminalProblem = noTerminal;
+  env.utf8Copy = commandLine.options.utf8Copy;
   const bool verbose = commandLine.options.verbose;
   // On a terminal the status screen shows the progress.
   if (verbose && !terminal) {

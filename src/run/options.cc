@@ -41,6 +41,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"directory", required_argument, nullptr, 'C'},
       {"drive", required_argument, nullptr, 'D'},
       {"verbose", no_argument, nullptr, 'v'},
+      {"utf8", required_argument, nullptr, 'U'},
       {nullptr, 0, nullptr, 0},
   };
   // Reset for callers that parse more than one command line (tests).
@@ -86,6 +87,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
       }
       case 'v':
         cl.options.verbose = true;
+        break;
+      case 'U':
+        if (*optarg == '\0') return badArgument(cl, "empty file name: --utf8");
+        cl.options.utf8Copy = optarg;
         break;
       case ':':
         cl.stop = true;

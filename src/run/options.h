@@ -21,6 +21,8 @@ struct RunOptions {
   // Progress on standard error: a line per category without a terminal,
   // and a closing summary.
   bool verbose = false;
+  // --utf8 FILE: the list's UTF-8 copy, written with the documents.
+  std::string utf8Copy;
 };
 
 // What parsing the command line came to: run (with the options), or stop

@@ -14,6 +14,7 @@
 #include "packaging/finish_run.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
+#include "run/utf8_copy.h"
 #include "settings/settings.h"
 #include "text/message_text.h"
 
@@ -43,6 +44,7 @@ struct BoardFiles {
   std::string categoryFile, kelFile, list, bulletin, bbsAd;
   std::string compressed;  // its directory resolved; the archiver adds the extension
   std::string holdFile = kHoldFile, newFile = kNewFile;
+  std::string utf8Copy, newList;  // from the command line, when asked for
 };
 
 // The files of the KEL file's chain as the category passes will follow it.
@@ -80,10 +82,12 @@ struct NamedFile {
 // may be a work file, which every category pass rewrites.
 bool checkFileRoles(const Settings& s, const BoardFiles& files, const NameResolver& names,
                     std::string* err) {
-  const NamedFile outputs[] = {
+  std::vector<NamedFile> outputs = {
       {"the Directory Text File", files.list},
       {"the bulletin", files.bulletin},
   };
+  if (!files.utf8Copy.empty()) outputs.push_back({"the UTF-8 copy", files.utf8Copy});
+  if (!files.newList.empty()) outputs.push_back({"the new-files list", files.newList});
   std::vector<NamedFile> inputs = {
       {"kel_lst.cfg", files.config},
       {"the Category File", files.categoryFile},
@@ -116,7 +120,11 @@ bool checkFileRoles(const Settings& s, const BoardFiles& files, const NameResolv
       if (clash(out, w)) return false;
     }
   }
-  if (clash(outputs[1], outputs[0])) return false;
+  for (size_t i = 1; i < outputs.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (clash(outputs[i], outputs[j])) return false;
+    }
+  }
   for (const NamedFile& in : inputs) {
     for (const NamedFile& w : work) {
       if (sameFile(in.name, w.name)) {
@@ -290,6 +298,8 @@ class Run {
       *out = std::move(r.path);
       return true;
     };
+    // Names from the command line are the host's own.
+    files_.utf8Copy = env_.utf8Copy;
     return resolve(Settings::kCategoryFilePath, &files_.categoryFile) &&
            resolve(Settings::kKelFilePath, &files_.kelFile) &&
            resolve(Settings::kDirectoryTextFilePath, &files_.list) &&
@@ -318,6 +328,10 @@ class Run {
     if (!createDocument(end_.list, files_.list, &report_->error) ||
         !createDocument(end_.bulletin, files_.bulletin, &report_->error)) {
       return false;
+    }
+    if (!files_.utf8Copy.empty()) {
+      if (!createDocument(end_.utf8Copy, files_.utf8Copy, &report_->error)) return false;
+      end_.list.writer.setMirror([this](std::string_view bytes) { utf8_.add(bytes); });
     }
     std::string stamp = makeUpdateStamp(env_.clock);
     if (!list_.writeListHeader(settings_.bbsName(), stamp, &reason)) {
@@ -421,7 +435,7 @@ class Run {
     summary_->categories = categoriesDone_;
     summary_->totals = bbsTally_;
     summary_->written.clear();
-    for (const PendingDocument* doc : {&end_.list, &end_.bulletin}) {
+    for (const PendingDocument* doc : end_.documents()) {
       if (fileExists(doc->target)) {
         summary_->written.push_back(doc->target);
       } else if (doc == &end_.list) {
@@ -463,6 +477,7 @@ class Run {
   BoardFiles files_;
   EndOfRun end_;
   DirectoryTextFile list_{end_.list.writer};
+  Utf8Copy utf8_{end_.utf8Copy.writer};
   DosReader categories_;
   KelReader kel_{report_->warnings};
   DosWriter hold_;

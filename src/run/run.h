@@ -50,6 +50,8 @@ struct RunEnvironment {
   // Why the terminal the program runs on could not be used (an unknown
   // TERM), or empty.
   std::string terminalProblem = {};
+  // Where to write the list's UTF-8 copy as well (--utf8); empty: nowhere.
+  std::string utf8Copy = {};
 };
 
 // What a completed run comes to, for the closing summary.

@@ -207,5 +207,63 @@ TEST_F(OptionRun, VerboseRunThatFailsHasNoSummary) {
       << o.err;
 }
 
+// The UTF-8 copy is the list as iconv converts it, CR LF as LF; the list,
+// the bulletin and the archive are those of a plain run.
+TEST_F(OptionRun, Utf8CopyIsTheListInUtf8) {
+  Outcome o = run(program("-C ../board --utf8 LIST.UTF8"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(readFile("../board/MLIST.TXT") == readFile(kGolden / "demo/expected/MLIST.TXT"));
+  EXPECT_TRUE(readFile("../board/BULLET1.TXT") == readFile(kGolden / "demo/expected/BULLET1.TXT"));
+  int status = 0;
+  std::string iconv = commandOutput("tr -d '\\r' <../board/MLIST.TXT | iconv -f CP437 -t UTF-8", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(readFile("../board/LIST.UTF8") == iconv);
+  EXPECT_NE(iconv.find("\u2551 Category  Disk and file utilities"), std::string::npos);
+  EXPECT_EQ(commandOutput("unzip -Z1 ../board/MLIST.ZIP", &status), "MLIST.TXT\n");
+}
+
+// A UTF-8 copy that cannot be written, or that would overwrite one of the
+// board's files, ends the run before anything is replaced; so does any
+// other failure, and last night's copy stays with the other documents.
+TEST_F(OptionRun, Utf8CopyFailuresKeepLastNightsDocuments) {
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--utf8 nodir/LIST.UTF8",
+       "kel_lst: cannot create: \"nodir/LIST.UTF8\": No such file or directory\n"},
+      {"--utf8 KEL2.DAT",
+       "kel_lst: refusing to overwrite: \"KEL2.DAT\": the UTF-8 copy is a continuation file of the "
+       "KEL file\n"},
+      {"--utf8 ./MLIST.TXT",
+       "kel_lst: refusing to overwrite: \"MLIST.TXT\": the UTF-8 copy is the Directory Text File\n"},
+      {"--utf8 hold_fil",
+       "kel_lst: refusing to overwrite: \"hold_fil\": the UTF-8 copy is the work file hold_fil\n"},
+  };
+  writeFile("../board/MLIST.TXT", "last night's list\r\n");
+  writeFile("../board/BULLET1.TXT", "last night's bulletin\r\n");
+  writeFile("../board/LIST.UTF8", "last night's copy\n");
+  const std::vector<std::string> board = listDir("../board");
+  for (const auto& c : cases) {
+    Outcome o = run(program(std::string("-C ../board ") + c.args));
+    EXPECT_EQ(o.status, 1) << c.args;
+    EXPECT_EQ(o.err, c.message);
+    EXPECT_EQ(listDir("../board"), board);
+    EXPECT_EQ(readFile("../board/MLIST.TXT"), "last night's list\r\n");
+    EXPECT_EQ(readFile("../board/KEL2.DAT"), readFile(kDemo / "KEL2.DAT"));
+  }
+  // A failure at the end (the list's place is taken by a directory).
+  setLine("../board/kel_lst.cfg", 4, "LISTDIR");
+  fs::create_directory("../board/LISTDIR");
+  Outcome o = run(program("-C ../board --utf8 LIST.UTF8"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("\"LISTDIR\""), std::string::npos) << o.err;
+  EXPECT_EQ(readFile("../board/LIST.UTF8"), "last night's copy\n");
+  EXPECT_EQ(readFile("../board/BULLET1.TXT"), "last night's bulletin\r\n");
+  std::vector<std::string> after = listDir("../board");
+  EXPECT_EQ(after.size(), board.size() + 1) << "no temporary left";
+}
+
 }  // namespace
 }  // namespace kel::testing

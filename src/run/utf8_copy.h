@@ -1,0 +1,29 @@
+// The master list's UTF-8 copy, for web pages and Linux viewers: code page
+// 437 as Unicode, CR LF as LF, and every other control byte as the glyph the
+// status screen shows for it, so that no byte of a description acts on a
+// viewer or a browser.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos_text.h"
+
+namespace kel {
+
+class Utf8Copy {
+ public:
+  // The converted bytes go to `out`, which the caller opens and closes.
+  explicit Utf8Copy(DosWriter& out) : out_(out) {}
+
+  // The next bytes of the list, in order; an empty block ends the list.
+  // Fits DosWriter::setMirror.
+  void add(std::string_view cp437);
+
+ private:
+  DosWriter& out_;
+  bool carriageReturn_ = false;  // the last block ended in a CR
+  std::string converted_;
+};
+
+}  // namespace kel
