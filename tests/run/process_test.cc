@@ -320,6 +320,23 @@ TEST(Process, DosNamesThatCannotBeResolved) {
   EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"KEL2.DAT\": ambiguous: "
                    "\"Kel2.Dat\" and \"kel2.dat\" all match; the chain ends there\n");
   fs::remove("Kel2.Dat");
+  const std::string kel = readFile("kel.dat");
+  std::string onDriveD = kel;
+  onDriveD.replace(onDriveD.find("(KEL2.DAT)"), 10, "(D:KEL2.D)");
+  writeFile("kel.dat", onDriveD);
+  o = run(program());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"D:KEL2.D\": drive D: is not "
+                   "mapped (give --drive D:=DIR); the chain ends there\n");
+  writeFile("kel.dat", kel);
+
+  // A document is never an input, whatever case either is written in.
+  setLine("KEL_LST.CFG", 8, "KEL2.DAT");
+  o = run(program());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "kel_lst: refusing to overwrite: \"kel2.dat\": the bulletin is a continuation "
+                   "file of the KEL file\n");
+  setLine("KEL_LST.CFG", 8, "BULLET1.TXT");
 
   const std::string database = readFile("kel2.dat");
   setLine("KEL_LST.CFG", 4, "MLIST>KEL2.DAT");
