@@ -226,6 +226,35 @@ TEST(ArchiversTest, FindTheArchiveAndTheMemberInAnyLetterCase) {
   }
 }
 
+// An LZH header's first bytes must never read as another format's magic.
+// With the old level-0 header, this file at this moment began 1F 9D, the
+// mark of a compressed file, and extractors took the archive for one.
+TEST(ArchiversTest, LzhArchivesAreNeverTakenForAnotherFormat) {
+  const struct {
+    int year, month, day, h, m, s;
+    const char* shown;
+  } stamps[] = {
+      {1993, 2, 1, 0, 0, 2, "1993-02-01 00:00:02"},   // level 0 began 1F 9D
+      {1993, 2, 1, 0, 7, 30, "1993-02-01 00:07:30"},  // level 0 began 1F 8B
+      {1994, 12, 31, 23, 59, 59, "1994-12-31 23:59:58"},
+  };
+  const Archiver& lha = kArchivers[3];
+  for (const auto& st : stamps) {
+    SCOPED_TRACE(st.shown);
+    TempDir dir;
+    std::string listPath = dir.write("MLIST.TXT", "list\r\n");
+    setModified(listPath, st.year, st.month, st.day, st.h, st.m, st.s);
+    ASSERT_EQ(archive(lha, dir, dir.file("MLIST"), listPath).exitStatus, 0);
+    std::string archivePath = dir.file("MLIST.LZH");
+    Finished kind = runProgram({"lsar", archivePath}, dir.path());
+    EXPECT_EQ(kind.out.rfind(archivePath + ": LZH\n", 0), 0u) << kind.out;
+    EXPECT_EQ(lsarNames(dir, archivePath), (std::vector<std::string>{"MLIST.TXT"}));
+    EXPECT_EQ(lsarModified(dir, archivePath), st.shown);
+    EXPECT_EQ(runProgram(lha.test(archivePath), dir.path()).exitStatus, 0);
+    EXPECT_EQ(runProgram(lha.extractAll(archivePath), dir.path()).out, "list\r\n");
+  }
+}
+
 TEST(ArchiversTest, FailuresNameTheFileAndLeaveTheArchiveAlone) {
   for (const Archiver& a : kArchivers) {
     SCOPED_TRACE(a.program);

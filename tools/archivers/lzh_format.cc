@@ -10,7 +10,9 @@ namespace kel {
 
 namespace {
 
-constexpr size_t kMaxLevel0Name = 233;  // header size byte: 22 + name <= 255
+// The name extension's 16-bit size counts its type and the next size too;
+// kept to what DOS programs took, as before.
+constexpr size_t kMaxName = 233;
 
 // The names in a level-1 or level-2 header's extension chain, starting at
 // the first "next size" field; false when a size runs past `limit`.
@@ -77,7 +79,7 @@ bool parseLzh(std::string_view b, std::vector<MemberSpan>* members) {
 }
 
 bool encodeLzh(const std::string& name, const MemberFile& file, std::string* out, std::string* err) {
-  if (name.size() > kMaxLevel0Name) {
+  if (name.size() > kMaxName) {
     *err = systemReason(ENAMETOOLONG);
     return false;
   }
@@ -85,25 +87,42 @@ bool encodeLzh(const std::string& name, const MemberFile& file, std::string* out
     *err = systemReason(EFBIG);
     return false;
   }
-  DosStamp stamp = dosStampOf(file.modified);
   std::string packed = file.data.empty() ? std::string() : lh5Compress(file.data);
   bool usePacked = !file.data.empty() && packed.size() < file.data.size();
   const std::string& body = usePacked ? packed : file.data;
+  // Level 2: the header starts with its own 16-bit size, so its first bytes
+  // can never look like another format's magic (a level-0 header's size and
+  // checksum bytes could read as gzip's 1F 8B, and extractors then misread
+  // the whole archive).
   std::string h;
+  putLe16(&h, 0);  // the header's size, filled in below
   h += usePacked ? "-lh5-" : "-lh0-";
   putLe32(&h, static_cast<uint32_t>(body.size()));
   putLe32(&h, static_cast<uint32_t>(file.data.size()));
-  putLe16(&h, stamp.time);
-  putLe16(&h, stamp.date);
+  // The time as a DOS directory would keep it: even seconds.
+  putLe32(&h, static_cast<uint32_t>(file.modified - file.modified % 2));
   h += '\x20';  // archive attribute
-  h += '\0';    // header level
-  h += static_cast<char>(name.size());
-  h += name;
+  h += '\x02';  // header level
   putLe16(&h, crc16(file.data.data(), file.data.size()));
-  unsigned sum = 0;
-  for (char c : h) sum += static_cast<unsigned char>(c);
-  *out += static_cast<char>(h.size());
-  *out += static_cast<char>(sum & 0xFF);
+  h += 'M';  // written for MS-DOS
+  // Extensions, each announced by the size field before it: the common
+  // header (the header's own CRC-16), then the file name, then the end.
+  putLe16(&h, 5);
+  h += '\x00';
+  const size_t headerCrcAt = h.size();
+  putLe16(&h, 0);
+  putLe16(&h, static_cast<uint16_t>(3 + name.size()));
+  h += '\x01';
+  h += name;
+  putLe16(&h, 0);
+  // A size whose low byte is 0 would read as the archive's end mark: one
+  // padding byte after the extensions, counted in the size.
+  if ((h.size() & 0xFF) == 0) h += '\x00';
+  h[0] = static_cast<char>(h.size() & 0xFF);
+  h[1] = static_cast<char>(h.size() >> 8);
+  uint16_t headerCrc = crc16(h.data(), h.size());
+  h[headerCrcAt] = static_cast<char>(headerCrc & 0xFF);
+  h[headerCrcAt + 1] = static_cast<char>(headerCrc >> 8);
   *out += h;
   *out += body;
   return true;
