@@ -2,6 +2,8 @@
 # missing, configure and build.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The Maintainer field of `make deb`'s package: MAINTAINER="Name <address>".
+MAINTAINER ?= the kel_lst authors
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build demo test sanitize bench deb clean
@@ -35,7 +37,8 @@ bench: deps
 deb:
 	@sh scripts/install-deps.sh --deb
 	@cmake -S . -B $(BUILD)-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=OFF -DKEL_DEBIAN_PACKAGE=ON >/dev/null
+	  -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=OFF -DKEL_DEBIAN_PACKAGE=ON \
+	  "-DKEL_DEB_MAINTAINER=$(MAINTAINER)" >/dev/null
 	@cmake --build $(BUILD)-deb -j $(JOBS)
 	@rm -f $(BUILD)-deb/kel-lst_*.deb
 	@cd $(BUILD)-deb && cpack -G DEB >/dev/null

@@ -29,6 +29,17 @@ License: Expat
 ")
 install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The sorters are linked statically on purpose: a run starts one per
+# category, and loading shared libraries would cost more than the sorting.
+file(WRITE ${CMAKE_BINARY_DIR}/lintian-overrides
+"# Started once per category: loading shared libraries would cost more than the sorting.
+kel-lst: statically-linked-binary [usr/libexec/kel_lst/qsort.exe]
+kel-lst: statically-linked-binary [usr/libexec/kel_lst/sort.exe]
+")
+install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME kel-lst)
+
+# The package's Maintainer field: `make deb MAINTAINER="Name <address>"`.
 set(KEL_DEB_MAINTAINER "the kel_lst authors" CACHE STRING "The Maintainer field of the package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kel-lst)
