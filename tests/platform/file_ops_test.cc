@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/command.h"
 #include "platform/file_ops.h"
 #include "support/temp_dir.h"
@@ -51,6 +53,30 @@ TEST(ShellInterpreter, RunsInTheShellWithHelpersFirstOnPath) {
   EXPECT_TRUE(sh.run("true").succeeded());
   EXPECT_EQ(sh.run("kill -TERM $$").signal, SIGTERM);
   EXPECT_EQ(sh.run("no-such-program-here 2>/dev/null").exitStatus, 127);
+}
+
+// Whatever the install layout, the helpers are found from the program's own
+// directory (here the test binary's), never from the current one.
+TEST(HelperDirectory, IsTakenFromTheProgramsDirectoryInAnyLayout) {
+  const std::filesystem::path exeDir =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::filesystem::path top = exeDir.parent_path();
+  testing::TempDir elsewhere;
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  const struct {
+    const char* fromProgramDir;
+    std::filesystem::path expected;
+  } cases[] = {
+      {"../libexec/kel_lst", top / "libexec" / "kel_lst"},
+      {"../lib/kel_lst", top / "lib" / "kel_lst"},
+      {"../lib/x86_64-linux-gnu/kel_lst", top / "lib" / "x86_64-linux-gnu" / "kel_lst"},
+      {"helpers/kel_lst", exeDir / "helpers" / "kel_lst"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(helperDirectory(c.fromProgramDir), c.expected.string()) << c.fromProgramDir;
+  }
+  std::filesystem::current_path(cwd);
 }
 
 TEST(ShellInterpreter, HelperWithRedirectionsReadsAndWritesTheNamedFiles) {
