@@ -82,8 +82,7 @@ std::optional<NameResolver::HostForm> NameResolver::hostForm(std::string_view na
     const char letter = upper(name[0]);
     const std::string* dir = driveDirectory(letter);
     if (!dir) {
-      *err = std::string("drive ") + letter + ": is not mapped (give --drive " + letter +
-             ":=DIR)";
+      *err = std::string("drive ") + letter + ": is not mapped (give --drive " + letter + ":=DIR)";
       return std::nullopt;
     }
     // Without a separator after it ("C:CATS.DAT") the name is on that

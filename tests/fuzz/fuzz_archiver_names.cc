@@ -13,8 +13,8 @@ namespace {
 bool plainCopy(std::string_view copy) {
   while (!copy.empty() && copy.back() == ' ') copy.remove_suffix(1);
   for (char c : copy) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '.' || c == '_' || c == '-'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+          c == '_' || c == '-'))
       return false;
   }
   return true;
