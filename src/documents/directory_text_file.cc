@@ -173,7 +173,8 @@ bool DirectoryTextFile::copyBbsAd(const std::string& path, std::string* err) {
 }
 
 bool DirectoryTextFile::writeCategorySection(std::string_view description, const Tally& tally,
-                                             const std::string& newFilPath, std::string* err) {
+                                             const std::string& newFilPath, std::string* err,
+                                             int64_t* linesCopied) {
   const CountText files(tally.files);
   const CountText bytes(tally.bytes);
   place(holders_[C2], kDescriptionColumn, description, description.size());
@@ -187,11 +188,13 @@ bool DirectoryTextFile::writeCategorySection(std::string_view description, const
   restore(C2);
   restore(C4);
 
+  if (linesCopied) *linesCopied = 0;
   if (!reader_.open(newFilPath, err)) return false;
   char line[kNewFilLimit + 1];
   for (;;) {
     LineRead r = reader_.readLine(line, kNewFilLimit);
     if (r.reachedEnd) break;
+    if (linesCopied) ++*linesCopied;
     // Less the last four characters: three trailing columns and the line
     // end. A shorter piece leaves nothing.
     size_t length = r.length;

@@ -36,9 +36,11 @@ class DirectoryTextFile {
   // An empty line, the category box with `description` and the tally's
   // counts, then every line of the sorted work file at `newFilPath` less its
   // last four characters. False with the reason when the work file cannot be
-  // read or the document cannot be written.
+  // read or the document cannot be written. *linesCopied, when given, is
+  // the number of file lines written.
   bool writeCategorySection(std::string_view description, const Tally& tally,
-                            const std::string& newFilPath, std::string* err);
+                            const std::string& newFilPath, std::string* err,
+                            int64_t* linesCopied = nullptr);
 
   // An empty line and the totals box with the BBS tally's counts.
   bool writeListTotals(const Tally& bbsTally, std::string* err);

@@ -72,10 +72,10 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   ctx.status.beginCategory(entry.dirName, entry.description);
   // Made anew rather than emptied: a file system that delays allocation
   // (ext4) writes out a file's old contents when it is emptied and closed,
-  // once per category. A link (to a RAM disk, say) is followed as before.
+  // once per category. Whatever stands under the name goes first, a link
+  // too: the work file is never written through one into another file.
   const std::string& holdFile = ctx.holdFile;
-  if ((plainFileExists(holdFile) && !removeFile(holdFile, &reason)) ||
-      !ctx.hold.create(holdFile, &reason)) {
+  if (!removeFile(holdFile, &reason) || !ctx.hold.createNew(holdFile, &reason)) {
     *err = "cannot create: " + holdFile + ": " + reason;
     return false;
   }
@@ -134,9 +134,19 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   ctx.status.showTotals(CountText(ctx.bbsTally.files).view(),
                         CountText(ctx.bbsTally.bytes).view());
 
-  if (!ctx.list.writeCategorySection(entry.description, tally, ctx.newFile, &reason)) {
+  int64_t lines = 0;
+  if (!ctx.list.writeCategorySection(entry.description, tally, ctx.newFile, &reason, &lines)) {
     *err = ctx.listOut.ok() ? "cannot read: " + ctx.newFile + ": " + reason
                             : "cannot write: " + quoteName(ctx.listFileName) + ": " + reason;
+    return false;
+  }
+  // A sorter that lost lines, or made some up, would leave a box whose
+  // counts do not match the files under it.
+  if (lines != tally.files) {
+    const std::string command = sortCommand(tally.files, ctx.holdFile, ctx.newFile);
+    *err = "sort failed: " + ctx.newFile + ": \"" + command + "\" wrote " +
+           std::to_string(lines) + (lines == 1 ? " line" : " lines") + " for " +
+           std::to_string(tally.files) + (tally.files == 1 ? " file" : " files");
     return false;
   }
   ctx.status.endCategory();

@@ -25,11 +25,77 @@ bool complete(PendingDocument& doc, std::string* err) {
 
 bool putInPlace(PendingDocument& doc, std::string* err) {
   std::string reason;
-  if (!renameFile(doc.temporary, doc.target, &reason)) {
+  if (!renameFile(doc.temporary, doc.file(), &reason)) {
     *err = "cannot replace: " + quoteName(doc.target) + ": " + reason;
     return false;
   }
   doc.temporary.clear();
+  return true;
+}
+
+// Last night's first document stays under a name of its own until the
+// second is in place too: a hard link, so the document is never missing,
+// or where links cannot be made, the document renamed.
+struct Kept {
+  std::string name;  // empty: there was no document to keep
+  bool linked = false;
+};
+
+bool keep(const PendingDocument& doc, Kept* kept, std::string* err) {
+  const std::string& file = doc.file();
+  if (!fileExists(file)) return true;
+  std::string name = keptNameFor(file);
+  removeFile(name);
+  std::string reason;
+  if (linkFile(file, name, &reason)) {
+    *kept = {name, true};
+    return true;
+  }
+  if (renameFile(file, name, &reason)) {
+    *kept = {name, false};
+    return true;
+  }
+  *err = "cannot replace: " + quoteName(doc.target) + ": " + reason;
+  return false;
+}
+
+// The first document back as it was after the second failed.
+void putBack(const PendingDocument& doc, const Kept& kept, std::vector<std::string>& warnings) {
+  std::string reason;
+  bool back = kept.name.empty() ? removeFile(doc.file(), &reason)
+                                : renameFile(kept.name, doc.file(), &reason);
+  if (!back) warnings.push_back("cannot put last night's back: " + quoteName(doc.target) + ": " + reason);
+}
+
+// All of the night's documents go into place, or none: should one fail,
+// those already in place go back to last night's, the last first.
+bool commitDocuments(const std::vector<PendingDocument*>& docs, std::string* err,
+                     std::vector<std::string>& warnings) {
+  std::vector<Kept> kept(docs.size());
+  size_t placed = 0;
+  bool ok = true;
+  for (; placed < docs.size(); ++placed) {
+    PendingDocument& doc = *docs[placed];
+    // The last has nothing after it that could fail.
+    if (placed + 1 < docs.size() && !keep(doc, &kept[placed], err)) {
+      ok = false;
+      break;
+    }
+    if (!putInPlace(doc, err)) {
+      const Kept& k = kept[placed];
+      if (!k.linked && !k.name.empty()) renameFile(k.name, doc.file(), nullptr);
+      if (k.linked) removeFile(k.name);
+      ok = false;
+      break;
+    }
+  }
+  if (!ok) {
+    while (placed-- > 0) putBack(*docs[placed], kept[placed], warnings);
+    return false;
+  }
+  for (const Kept& k : kept) {
+    if (!k.name.empty()) removeFile(k.name);
+  }
   return true;
 }
 
@@ -68,11 +134,9 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
       return false;
     }
   }
-  for (PendingDocument* doc : docs) {
-    if (!putInPlace(*doc, err)) {
-      abandonRun(end, status);
-      return false;
-    }
+  if (!commitDocuments(docs, err, warnings)) {
+    abandonRun(end, status);
+    return false;
   }
   status.beforeArchiver();
   for (const std::string& name : end.workFiles) removeFile(name);

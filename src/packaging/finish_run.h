@@ -15,8 +15,12 @@ namespace kel {
 // run leaves the previous one as it was.
 struct PendingDocument {
   DosWriter writer;
-  std::string temporary;  // the file being written
-  std::string target;     // the name it is put in place under
+  std::string temporary;  // the file being written, beside `path`
+  std::string target;     // the name the settings give it, for messages
+  // The file replaced: the target, or the file it links to (a bulletin
+  // linked into the BBS's text directory stays linked). Empty: the target.
+  std::string path;
+  const std::string& file() const { return path.empty() ? target : path; }
 };
 
 // What the end of the run needs of the settings, and the two documents.
@@ -40,7 +44,8 @@ struct EndOfRun {
 };
 
 // Closes every document, then renames them into place (the list first),
-// shows the cursor where the archiver writes, deletes the work files in
+// all together: should one fail, those before it are put back as they were.
+// Then shows the cursor where the archiver writes, deletes the work files in
 // their order, runs the archiver and, when asked and the archiver
 // succeeded, deletes the Directory Text File; clears the screen. False with "what: file: reason" in *err when
 // a document cannot be completed or the archiver fails (the text is kept

@@ -152,6 +152,11 @@ class DosWriter {
 
   // Creates `path` or empties it. On failure false with the system's reason.
   bool create(const std::string& path, std::string* err);
+  // Creates `path`, which must not exist: nothing standing there, not even
+  // a symbolic link, is opened.
+  bool createNew(const std::string& path, std::string* err);
+  // Writes to an already open descriptor (taken over: closed by close()).
+  void adopt(int fd);
   bool isOpen() const { return fd_ >= 0; }
 
   // Text, with each '\n' written as CR LF.

@@ -221,6 +221,25 @@ bool DosWriter::create(const std::string& path, std::string* err) {
   return true;
 }
 
+bool DosWriter::createNew(const std::string& path, std::string* err) {
+  std::string ignored;
+  close(&ignored);
+  error_.clear();
+  int fd = createNewFile(path, err);
+  if (fd < 0) return false;
+  fd_ = fd;
+  len_ = 0;
+  return true;
+}
+
+void DosWriter::adopt(int fd) {
+  std::string ignored;
+  close(&ignored);
+  error_.clear();
+  fd_ = fd;
+  len_ = 0;
+}
+
 void DosWriter::flushBuffer() {
   if (mirror_ && len_ > 0) mirror_(std::string_view(buf_, len_));
   size_t done = 0;

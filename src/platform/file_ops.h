@@ -21,6 +21,9 @@ bool removeFile(const std::string& path, std::string* err = nullptr);
 // Renames `from` to `to`, replacing `to`.
 bool renameFile(const std::string& from, const std::string& to, std::string* err);
 
+// Makes `to` a second name (hard link) of the file `from`.
+bool linkFile(const std::string& from, const std::string& to, std::string* err);
+
 // Makes `path` the current directory. False with the system's reason.
 bool changeDirectory(const std::string& path, std::string* err);
 
@@ -36,6 +39,56 @@ std::optional<FileId> fileIdentity(const std::string& path);
 // A fresh name beside `target` (same directory) for a temporary file that
 // will be renamed to `target`: "<target>.kel-tmp.<pid>".
 std::string temporaryNameFor(const std::string& target);
+
+// Creates `path` for writing; anything that stands there already, a
+// symbolic link included, makes it fail (EEXIST). Returns the descriptor,
+// or -1 with the system's reason.
+int createNewFile(const std::string& path, std::string* err);
+
+// Creates a temporary beside `target`, under temporaryNameFor(target) or,
+// when something stands there, that name with "-1" to "-9" added. Returns
+// the descriptor and the name in *name, or -1 with the system's reason.
+int createTemporaryFor(const std::string& target, std::string* name, std::string* err);
+
+// The process whose temporary (or kept document) `name` is, when the name
+// is of this program's kinds: "*.kel-tmp.<pid>", "*.kel-tmp.<pid>-<n>" or
+// "*.kel-old.<pid>". 0 otherwise.
+long temporaryOwner(const std::string& name);
+
+// The name a document is kept under while the night's documents are put in
+// place: "<target>.kel-old.<pid>".
+std::string keptNameFor(const std::string& target);
+
+// Removes the temporaries in `dir` whose process has ended (or that carry
+// this process's number, which it has not used yet). With `prefix`, only
+// those whose name starts with it. Nothing else is touched, no directory,
+// and no symbolic link followed.
+void removeStaleTemporaries(const std::string& dir, const std::string& prefix = {});
+
+// The file `path` names when symbolic links are followed to their end: the
+// path itself when it is no link. Relative link texts count from the link's
+// directory. False with the reason when the links loop.
+bool followLinks(const std::string& path, std::string* resolved, std::string* err);
+
+// The directory part of `path` ("." for a bare name), and the last part.
+std::string directoryOf(const std::string& path);
+std::string baseNameOf(const std::string& path);
+
+// True when `path` itself (no link followed) is a directory.
+bool isDirectory(const std::string& path);
+
+// True when the group or other users may write to `path` (links followed).
+bool writableByOthers(const std::string& path);
+
+// Gives the file open as `fd` the permission bits of the file at `model`
+// and, when run as root, its owner and group. Nothing when `model` does not
+// exist. False with the reason when a change fails.
+bool copyOwnerAndMode(int fd, const std::string& model, std::string* err);
+
+// Why `path` could not be replaced by renaming a file over it, or empty
+// when it can (or does not exist yet): a directory, not a regular file, or
+// another user's file in a sticky directory.
+std::string replaceProblem(const std::string& path);
 
 // The system's reason for errno `code`, e.g. "No such file or directory".
 std::string systemReason(int code);

@@ -1,3 +1,6 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +41,12 @@ bool changeDirectory(const std::string& path, std::string* err) {
   return false;
 }
 
+bool linkFile(const std::string& from, const std::string& to, std::string* err) {
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (err) *err = systemReason(errno);
+  return false;
+}
+
 std::optional<FileId> fileIdentity(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -46,6 +55,150 @@ std::optional<FileId> fileIdentity(const std::string& path) {
 
 std::string temporaryNameFor(const std::string& target) {
   return target + ".kel-tmp." + std::to_string(getpid());
+}
+
+int createNewFile(const std::string& path, std::string* err) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && err) *err = systemReason(errno);
+  return fd;
+}
+
+int createTemporaryFor(const std::string& target, std::string* name, std::string* err) {
+  const std::string base = temporaryNameFor(target);
+  // A name taken (planted, or left by an earlier process of the same
+  // number) is passed over, never opened.
+  for (int n = 0; n < 10; ++n) {
+    std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
+    int fd = createNewFile(candidate, err);
+    if (fd >= 0) {
+      *name = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+namespace {
+
+// The number after `marker` at the end of `name`, with an optional "-<n>"
+// after it when `counted`.
+long numberAfter(const std::string& name, const std::string& marker, bool counted) {
+  size_t at = name.rfind(marker);
+  if (at == std::string::npos || at == 0) return 0;
+  size_t i = at + marker.size();
+  long pid = 0;
+  size_t digits = 0;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10; ++i, ++digits)
+    pid = pid * 10 + (name[i] - '0');
+  if (digits == 0) return 0;
+  if (i < name.size() && counted && name[i] == '-' && i + 2 == name.size() && name[i + 1] >= '1' &&
+      name[i + 1] <= '9') {
+    i += 2;
+  }
+  return i == name.size() ? pid : 0;
+}
+
+bool processEnded(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+long temporaryOwner(const std::string& name) {
+  if (long pid = numberAfter(name, ".kel-tmp.", true); pid > 0) return pid;
+  return numberAfter(name, ".kel-old.", false);
+}
+
+std::string keptNameFor(const std::string& target) {
+  return target + ".kel-old." + std::to_string(getpid());
+}
+
+void removeStaleTemporaries(const std::string& dir, const std::string& prefix) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const long self = getpid();
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    long pid = temporaryOwner(name);
+    if (pid <= 0 || (pid != self && !processEnded(pid))) continue;
+    struct stat st;
+    if (fstatat(dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+      continue;
+    unlinkat(dirfd(d), name.c_str(), 0);
+  }
+  closedir(d);
+}
+
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writableByOthers(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool followLinks(const std::string& path, std::string* resolved, std::string* err) {
+  std::string current = path;
+  // As many links as the system itself follows in one name.
+  for (int hops = 0; hops < 40; ++hops) {
+    char text[4096];
+    ssize_t n = readlink(current.c_str(), text, sizeof text - 1);
+    if (n < 0) {
+      *resolved = current;
+      return true;
+    }
+    std::string target(text, static_cast<size_t>(n));
+    if (target.empty() || target[0] != '/') {
+      std::string dir = directoryOf(current);
+      target = (dir == "." && current.find('/') == std::string::npos ? "" : dir + "/") + target;
+    }
+    current = std::move(target);
+  }
+  if (err) *err = systemReason(ELOOP);
+  return false;
+}
+
+bool copyOwnerAndMode(int fd, const std::string& model, std::string* err) {
+  struct stat st;
+  if (stat(model.c_str(), &st) != 0) return true;
+  // The owner first: a change of owner clears the set-ID bits.
+  if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (err) *err = systemReason(errno);
+    return false;
+  }
+  if (fchmod(fd, st.st_mode & 07777) != 0) {
+    if (err) *err = systemReason(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string replaceProblem(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return {};
+  if (S_ISDIR(st.st_mode)) return systemReason(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  struct stat dir;
+  const uid_t me = geteuid();
+  if (me != 0 && stat(directoryOf(path).c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+      st.st_uid != me && dir.st_uid != me) {
+    return systemReason(EPERM) + " (another user's file in a sticky directory)";
+  }
+  return {};
 }
 
 std::string systemReason(int code) {

@@ -12,6 +12,7 @@
 #include "listing/category_pass.h"
 #include "packaging/archiver.h"
 #include "packaging/finish_run.h"
+#include "platform/board_lock.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "run/utf8_copy.h"
@@ -162,13 +163,38 @@ std::optional<int64_t> countCategories(const std::string& path) {
   return n;
 }
 
-bool createDocument(PendingDocument& doc, const std::string& target, std::string* err) {
+// Everything that could keep a document from replacing last night's is
+// found here, before anything is written: a directory or another kind of
+// file in its place, a directory that takes no new file, a file that may
+// not be renamed over. The message names the setting.
+// `origin` is where the name comes from: a setting's place, an option.
+bool createDocument(PendingDocument& doc, const std::string& target, const std::string& origin,
+                    std::string* err) {
   doc.target = target;
-  doc.temporary = temporaryNameFor(target);
+  const std::string place = origin + ": ";
   std::string reason;
-  if (!doc.writer.create(doc.temporary, &reason)) {
-    doc.temporary.clear();
-    *err = "cannot create: " + quoteName(target) + ": " + reason;
+  // A document that is a symbolic link is written through: the file it
+  // names is replaced, and the link stays.
+  if (!followLinks(doc.target, &doc.path, &reason)) {
+    *err = place + "cannot replace " + quoteName(doc.target) + ": " + reason;
+    return false;
+  }
+  if (std::string problem = replaceProblem(doc.path); !problem.empty()) {
+    *err = place + "cannot replace " + quoteName(doc.target) + ": " + problem;
+    return false;
+  }
+  // A document kept elsewhere may have temporaries of a killed run beside it.
+  removeStaleTemporaries(directoryOf(doc.path), baseNameOf(doc.path) + ".kel-");
+  int fd = createTemporaryFor(doc.path, &doc.temporary, &reason);
+  if (fd < 0) {
+    *err = place + "cannot create " + quoteName(doc.target) + ": " + reason;
+    return false;
+  }
+  doc.writer.adopt(fd);
+  // Tonight's document keeps what last night's had: its permissions, and
+  // its owner when the run is root's.
+  if (!copyOwnerAndMode(fd, doc.path, &reason)) {
+    *err = place + "cannot keep the owner and mode of " + quoteName(doc.target) + ": " + reason;
     return false;
   }
   return true;
@@ -187,8 +213,11 @@ class Run {
     status_.open();
     if (!checkDrives()) return fail();
     if (!loadConfiguration()) return fail();
+    if (!lockBoard()) return fail();
     if (!resolveSettings()) return fail();
     if (!checkFileRoles(settings_, files_, names_, &report_->error)) return fail();
+    removeLeftovers();
+    warnOfOtherWriters();
     status_.beginRun();
     if (!writeHeadings()) return fail();
     if (!openInputs()) return fail();
@@ -241,6 +270,56 @@ class Run {
       }
     }
     return true;
+  }
+
+  // Two runs in one board would share the work files: the second ends at
+  // once, without waiting for the first.
+  bool lockBoard() {
+    long holder = 0;
+    std::string reason;
+    switch (lock_.acquire(&holder, &reason)) {
+      case BoardLock::Outcome::kHeld:
+        return true;
+      case BoardLock::Outcome::kBusy:
+        report_->error = "another kel_lst run " +
+                         (holder > 0 ? "(pid " + std::to_string(holder) + ") " : std::string()) +
+                         "is working in " + quoteName(boardDirectory());
+        return false;
+      case BoardLock::Outcome::kUnsupported:
+        report_->warn("board directory not locked: " + quoteName(boardDirectory()) + ": " +
+                      reason + "; a second run at the same time is not kept out");
+        return true;
+    }
+    return true;
+  }
+
+  static std::string boardDirectory() {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : dir.string();
+  }
+
+  // What a run that was killed (SIGKILL, a power cut) left behind: the
+  // documents' temporaries and the work files. The lock is held, so none
+  // of them is another run's.
+  void removeLeftovers() {
+    removeStaleTemporaries(".");
+    for (const std::string& work : {files_.holdFile, files_.newFile}) {
+      if (!isDirectory(work)) removeFile(work);
+    }
+  }
+
+  // kel_lst.cfg names the programs the run starts, and the board directory
+  // holds the work files it hands to them: both are the run's user's alone.
+  void warnOfOtherWriters() {
+    if (writableByOthers(".")) {
+      report_->warn("board directory writable by other users: " + quoteName(boardDirectory()) +
+                    ": they could change what the run reads and starts");
+    }
+    if (writableByOthers(files_.config)) {
+      report_->warn("kel_lst.cfg writable by other users: " + quoteName(files_.config) +
+                    ": it names the programs the run starts");
+    }
   }
 
   bool loadConfiguration() {
@@ -325,12 +404,14 @@ class Run {
   bool writeHeadings() {
     std::string reason;
     status_.sync();
-    if (!createDocument(end_.list, files_.list, &report_->error) ||
-        !createDocument(end_.bulletin, files_.bulletin, &report_->error)) {
+    if (!createDocument(end_.list, files_.list, settingPlace(Settings::kDirectoryTextFilePath),
+                        &report_->error) ||
+        !createDocument(end_.bulletin, files_.bulletin, settingPlace(Settings::kBulletinPath),
+                        &report_->error)) {
       return false;
     }
     if (!files_.utf8Copy.empty()) {
-      if (!createDocument(end_.utf8Copy, files_.utf8Copy, &report_->error)) return false;
+      if (!createDocument(end_.utf8Copy, files_.utf8Copy, "--utf8", &report_->error)) return false;
       end_.list.writer.setMirror([this](std::string_view bytes) { utf8_.add(bytes); });
     }
     std::string stamp = makeUpdateStamp(env_.clock);
@@ -469,6 +550,7 @@ class Run {
   }
 
   RunEnvironment& env_;
+  BoardLock lock_;
   StatusScreen& status_;
   RunReport* report_;
   RunSummary* summary_;

@@ -59,7 +59,8 @@ Snapshot snapshotOf(const fs::path& dir) {
   Snapshot s;
   for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied);
        it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path rel = fs::relative(it->path(), dir);
+    // Lexically: a link in the board must be named as the link, not its target.
+    const fs::path rel = it->path().lexically_relative(dir);
     std::error_code ec;
     if (it->is_symlink(ec)) {
       s[rel.string()] = "-> " + fs::read_symlink(it->path(), ec).string();
@@ -79,7 +80,8 @@ std::vector<std::string> leftovers(const Snapshot& s) {
   std::vector<std::string> left;
   for (const auto& [name, bytes] : s) {
     const std::string base = fs::path(name).filename().string();
-    if (base == "hold_fil" || base == "new_fil" || base.find(".kel-tmp.") != std::string::npos)
+    if (base == "hold_fil" || base == "new_fil" || base.find(".kel-tmp.") != std::string::npos ||
+        base.find(".kel-old.") != std::string::npos)
       left.push_back(name);
   }
   return left;
@@ -174,11 +176,17 @@ std::vector<std::string> Board::commandLine(bool unprivileged) const {
 
 Outcome Board::run(const Launch& how) const {
   const bool dropRoot = how.unprivileged && handOver();
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int outPipe[2], errPipe[2], goPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(goPipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    // Held until the test has prepared what depends on the program's number.
+    ::close(goPipe[1]);
+    char go;
+    while (::read(goPipe[0], &go, 1) < 0 && errno == EINTR) {
+    }
     int devNull = ::open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     dup2(outPipe[1], 1);
@@ -199,6 +207,9 @@ Outcome Board::run(const Launch& how) const {
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
+  ::close(goPipe[0]);
+  if (how.beforeStart) how.beforeStart(pid);
+  ::close(goPipe[1]);
   Outcome o;
   bool outOpen = true, errOpen = true, poking = static_cast<bool>(how.during);
   rusage usage{};

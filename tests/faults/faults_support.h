@@ -45,6 +45,10 @@ struct Launch {
   // Called every few milliseconds while the program runs, until it returns
   // true.
   std::function<bool(pid_t)> during;
+  // Called once the board is set up for the run (handed over when it runs
+  // unprivileged), with the number the program will run under, before it
+  // starts.
+  std::function<void(pid_t)> beforeStart;
 };
 
 class Board {

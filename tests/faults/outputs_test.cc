@@ -24,11 +24,11 @@ TEST(Outputs, MissingOrReadOnlyDirectory) {
     const char* message;
   };
   for (const Case& c : {
-           Case{4, false, "cannot create: \"out/MLIST.TXT\": No such file or directory"},
-           Case{8, false, "cannot create: \"out/BULLET1.TXT\": No such file or directory"},
-           Case{4, true, "cannot create: \"out/MLIST.TXT\": Permission denied"},
+           Case{4, false, "kel_lst.cfg line 4 (Directory Text File): cannot create \"out/MLIST.TXT\": No such file or directory"},
+           Case{8, false, "kel_lst.cfg line 8 (bulletin): cannot create \"out/BULLET1.TXT\": No such file or directory"},
+           Case{4, true, "kel_lst.cfg line 4 (Directory Text File): cannot create \"out/MLIST.TXT\": Permission denied"},
            // The list's temporary was made first: it goes again.
-           Case{8, true, "cannot create: \"out/BULLET1.TXT\": Permission denied"},
+           Case{8, true, "kel_lst.cfg line 8 (bulletin): cannot create \"out/BULLET1.TXT\": Permission denied"},
        }) {
     SCOPED_TRACE(c.message);
     Board board;
@@ -74,14 +74,15 @@ TEST(Outputs, DiskFullWhileWriting) {
   }
 }
 
-TEST(Outputs, WorkFileOnAFullDevice) {
+// A work file that is a link (here to a full device) is not written
+// through: the run removes the link and makes its own file.
+TEST(Outputs, AWorkFileThatIsALinkToAFullDevice) {
   Board board;
-  const Snapshot before = board.snapshot();
   fs::create_symlink("/dev/full", board / "hold_fil");
   Outcome o = board.run();
-  expectErrorEnd(o, "cannot write: hold_fil: No space left on device");
-  // The work file's name is the run's to delete, the link with it.
-  EXPECT_EQ(board.snapshot(), before);
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
 }
 
 // A directory where a work file should be: hold_fil cannot be created,

@@ -45,6 +45,30 @@ TEST(Programs, AFailingOrMissingSorterEndsTheRun) {
   }
 }
 
+// A sorter that exits 0 but loses lines, or adds some: the box's counts
+// would not match the files under it. (The first category holds 3 files.)
+TEST(Programs, ASorterThatLosesOrAddsLinesEndsTheRun) {
+  struct Case {
+    const char* script;
+    const char* wrote;
+  };
+  for (const Case& c : {
+           Case{"cat >/dev/null", "0 lines"},
+           Case{"head -n 2", "2 lines"},
+           Case{"cat; echo one more", "4 lines"},
+       }) {
+    SCOPED_TRACE(c.script);
+    Board board;
+    const Snapshot before = board.snapshot();
+    board.replaceHelper("sort.exe", c.script);
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, std::string("kel_lst: sort failed: new_fil: ") + kSortCommand + " wrote " +
+                         c.wrote + " for 3 files\n");
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
 // A category of more than 700 files goes to the other sorter.
 TEST(Programs, AFailingLargeCategorySorterEndsTheRun) {
   for (const char* script : {"exit 1", ""}) {

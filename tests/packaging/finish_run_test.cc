@@ -201,6 +201,34 @@ TEST_F(FinishRunTest, ADocumentThatCannotBePutInPlaceEndsTheRunAndLeavesNothingB
   EXPECT_EQ(slurp("BULLET1.TXT"), "last night's bulletin\r\n");
 }
 
+// Both documents go into place together: when the bulletin cannot, the
+// list already renamed goes back to last night's, or away when there was
+// none.
+TEST_F(FinishRunTest, WhenTheSecondDocumentFailsTheFirstIsPutBack) {
+  for (bool listLastNight : {true, false}) {
+    SCOPED_TRACE(listLastNight);
+    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    EndOfRun end;
+    prepare(end, "z", 'n');
+    if (!listLastNight) fs::remove("MLIST.TXT");
+    fs::remove("BULLET1.TXT");
+    fs::create_directory("BULLET1.TXT");
+    put("BULLET1.TXT/keep", "x");
+    FakeArchiver archiver(Archiver::Succeeds);
+    RunReport report;
+    EXPECT_EQ(finishRun(end, status_, archiver, &report), 1);
+    EXPECT_EQ(report.error, "cannot replace: BULLET1.TXT: Is a directory");
+    EXPECT_TRUE(report.warnings.empty());
+    EXPECT_TRUE(archiver.commands.empty());
+    if (listLastNight) {
+      EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
+      EXPECT_EQ(slurp("MLIST.TXT"), "last night's list\r\n");
+    } else {
+      EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT"}));
+    }
+  }
+}
+
 TEST_F(FinishRunTest, AbandonRemovesTemporariesAndWorkFilesOnly) {
   EndOfRun end;
   prepare(end, "z", true);

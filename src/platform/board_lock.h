@@ -1,0 +1,29 @@
+// One run at a time in a board directory: an exclusive lock on the
+// directory itself, so that no lock file is ever left behind.
+#pragma once
+
+#include <string>
+
+namespace kel {
+
+class BoardLock {
+ public:
+  BoardLock() = default;
+  ~BoardLock();
+  BoardLock(const BoardLock&) = delete;
+  BoardLock& operator=(const BoardLock&) = delete;
+
+  enum class Outcome {
+    kHeld,       // this process holds the lock until it ends
+    kBusy,       // another process holds it: *holder is its number, or 0
+    kUnsupported // the file system keeps no such locks: *err says why
+  };
+  // Takes the lock on the current directory without waiting. The
+  // descriptor is closed on exec: helpers never hold it.
+  Outcome acquire(long* holder, std::string* err);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kel

@@ -1,0 +1,250 @@
+// Nothing of last night's lost, nothing outside the board written: output
+// settings that could never be put in place, a bulletin that cannot replace
+// last night's once the list has, two runs in one board, a killed run and
+// the run after it, links planted where the run makes its files, and
+// documents that are links.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "faults/faults_support.h"
+
+namespace kel::faults {
+namespace {
+
+using namespace std::string_literals;
+
+// A process number that no process has: a child's, once it has ended.
+pid_t endedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// The sorter tells its number and waits for `go` before it sorts.
+void holdInSorter(const Board& board, const fs::path& pidFile, const fs::path& go) {
+  board.replaceHelper("sort.exe", "echo $$ >" + pidFile.string() + "; while [ ! -e " + go.string() +
+                                      " ]; do sleep 0.02; done; exec " +
+                                      (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+}
+
+TEST(Commit, OutputSettingsThatCouldNeverBePutInPlace) {
+  struct Case {
+    const char* label;
+    int setting;
+    std::string value;
+    std::function<void(const Board&)> arrange;
+    const char* message;  // a message ending in ": " is matched as its start
+  };
+  const Case cases[] = {
+      {"bulletin a directory", 8, "BULLDIR", [](const Board& b) { fs::create_directory(b / "BULLDIR"); },
+       "kel_lst.cfg line 8 (bulletin): cannot replace BULLDIR: Is a directory"},
+      {"list a directory", 4, "LISTDIR", [](const Board& b) { fs::create_directory(b / "LISTDIR"); },
+       "kel_lst.cfg line 4 (Directory Text File): cannot replace LISTDIR: Is a directory"},
+      {"bulletin a named pipe", 8, "PIPE",
+       [](const Board& b) { ASSERT_EQ(mkfifo((b / "PIPE").c_str(), 0644), 0); },
+       "kel_lst.cfg line 8 (bulletin): cannot replace PIPE: not a regular file"},
+      {"list a link to a directory", 4, "LINK",
+       [](const Board& b) {
+         fs::create_directory(b / "sub");
+         fs::create_symlink("sub", b / "LINK");
+       },
+       "kel_lst.cfg line 4 (Directory Text File): cannot replace LINK: Is a directory"},
+      {"bulletin links in a loop", 8, "LOOP", [](const Board& b) { fs::create_symlink("LOOP", b / "LOOP"); },
+       "kel_lst.cfg line 8 (bulletin): cannot replace LOOP: Too many levels of symbolic links"},
+      {"bulletin empty", 8, "", {}, "kel_lst.cfg line 8 (bulletin): "},
+      {"list holding a NUL", 4, "MLIST\0.TXT"s, {}, "kel_lst.cfg line 4 (Directory Text File): "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Board board;
+    board.setSetting(c.setting, c.value);
+    if (c.arrange) c.arrange(board);
+    const Snapshot before = board.snapshot();
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    const std::string message = "kel_lst: "s + c.message;
+    if (message.back() == ' ') {
+      EXPECT_EQ(o.err.rfind(message, 0), 0u) << o.err;
+      EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    } else {
+      EXPECT_EQ(o.err, message + "\n");
+    }
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
+// Another user's bulletin in a sticky directory cannot be renamed over:
+// found before anything is written.
+TEST(Commit, AnotherUsersBulletinInAStickyDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the bulletin to another user";
+  Board board;
+  fs::create_directory(board / "pub");
+  board.write("pub/BULLET1.TXT", "last night's, root's\r\n");
+  board.setSetting(8, "pub/BULLET1.TXT");
+  const Snapshot before = board.snapshot();
+  Launch how;
+  how.unprivileged = true;
+  how.beforeStart = [&](pid_t) {
+    // Handed over to the ordinary user: the directory and the bulletin go
+    // back to root, the directory open to all as /tmp is.
+    ASSERT_EQ(lchown((board / "pub").c_str(), 0, 0), 0);
+    ASSERT_EQ(lchown((board / "pub/BULLET1.TXT").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((board / "pub").c_str(), 01777), 0);
+  };
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  EXPECT_EQ(o.err,
+            "kel_lst: kel_lst.cfg line 8 (bulletin): cannot replace pub/BULLET1.TXT: Operation not "
+            "permitted (another user's file in a sticky directory)\n");
+  EXPECT_EQ(board.snapshot(), before);
+}
+
+// The bulletin turns into a directory while the run works: the list, put
+// in place first, goes back to last night's (or away, when there was none).
+TEST(Commit, TheSecondDocumentFailsAndTheFirstIsPutBack) {
+  for (bool listLastNight : {true, false}) {
+    SCOPED_TRACE(listLastNight ? "with last night's list" : "without a list last night");
+    Board board;
+    if (!listLastNight) fs::remove(board / "MLIST.TXT");
+    board.replaceHelper("sort.exe", "[ -d BULLET1.TXT ] || { rm BULLET1.TXT; mkdir BULLET1.TXT; "
+                                    "echo x >BULLET1.TXT/keep; }; exec " +
+                                        (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+    Snapshot expected = board.snapshot();
+    expected["BULLET1.TXT"] = "(directory)";
+    expected["BULLET1.TXT/keep"] = "x\n";
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, "kel_lst: cannot replace: BULLET1.TXT: Is a directory\n");
+    EXPECT_EQ(board.snapshot(), expected);
+  }
+}
+
+// A run by hand while cron's is at work: the second ends at once, and the
+// first completes as if alone.
+TEST(Commit, TwoRunsInOneBoard) {
+  Board board;
+  const fs::path pidFile = board.dir().parent_path() / "sorter.pid";
+  const fs::path go = board.dir().parent_path() / "go";
+  holdInSorter(board, pidFile, go);
+  Outcome second;
+  Snapshot whileHeld, afterSecond;
+  Launch how;
+  how.during = [&](pid_t) {
+    if (readFile(pidFile).empty()) return false;
+    whileHeld = board.snapshot();
+    second = board.run();
+    afterSecond = board.snapshot();
+    writeFile(go, "");
+    return true;
+  };
+  pid_t first = 0;
+  how.beforeStart = [&](pid_t pid) { first = pid; };
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_TRUE(second.exited(1)) << second.describe();
+  EXPECT_EQ(second.err, "kel_lst: another kel_lst run (pid " + std::to_string(first) +
+                            ") is working in " + fs::canonical(board.dir()).string() + "\n");
+  EXPECT_EQ(afterSecond, whileHeld) << "the second run touched the first one's files";
+  EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
+// SIGKILL (the OOM killer, a power cut) leaves temporaries and work files;
+// the next run removes them and completes.
+TEST(Commit, AKilledRunAndTheRunAfterIt) {
+  Board board;
+  const fs::path pidFile = board.dir().parent_path() / "sorter.pid";
+  const fs::path go = board.dir().parent_path() / "go";
+  holdInSorter(board, pidFile, go);
+  Launch how;
+  how.during = [&](pid_t pid) {
+    const std::string sorter = readFile(pidFile);
+    if (sorter.empty()) return false;
+    kill(pid, SIGKILL);
+    kill(-std::atoi(sorter.c_str()), SIGKILL);
+    return true;
+  };
+  Outcome killed = board.run(how);
+  ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
+  ASSERT_GE(leftovers(board.snapshot()).size(), 3u) << "temporaries of both documents, hold_fil";
+
+  board.replaceHelper("sort.exe", "exec " + (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+  Outcome o = board.run();
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
+// Links planted under the names the run will make its files under, all
+// pointing at a file outside the board: none is written through, and the
+// run completes.
+TEST(Commit, LinksPlantedWhereTheRunMakesItsFiles) {
+  for (const char* name : {"MLIST.TXT.kel-tmp.%d", "BULLET1.TXT.kel-tmp.%d", "MLIST.TXT.kel-old.%d",
+                           "hold_fil", "new_fil"}) {
+    SCOPED_TRACE(name);
+    Board board;
+    const fs::path victim = board.dir().parent_path() / "victim";
+    writeFile(victim, "not the board's\n");
+    Launch how;
+    how.beforeStart = [&](pid_t pid) {
+      std::string planted = name;
+      if (size_t at = planted.find("%d"); at != std::string::npos)
+        planted.replace(at, 2, std::to_string(pid));
+      fs::create_symlink(victim, board / planted);
+    };
+    Outcome o = board.run(how);
+    EXPECT_TRUE(o.exited(0)) << o.describe();
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(readFile(victim), "not the board's\n");
+    EXPECT_NE(board.read("MLIST.TXT").find("Total Files in BBS"), std::string::npos);
+    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+  }
+}
+
+// A list linked into a download area and a bulletin linked into the BBS's
+// text directory stay linked: the files they name are replaced, with their
+// permissions and owner.
+TEST(Commit, DocumentsThatAreLinks) {
+  Board board;
+  const fs::path shared = board.dir().parent_path() / "shared";
+  fs::create_directory(shared);
+  fs::create_directory(board / "text");
+  writeFile(shared / "list.txt", "last night's list\r\n");
+  board.write("text/bull.txt", "last night's bulletin\r\n");
+  // A temporary left beside the list by a killed run goes too.
+  writeFile(shared / ("list.txt.kel-tmp." + std::to_string(endedProcess())), "stale");
+  ASSERT_EQ(chmod((shared / "list.txt").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((board / "text/bull.txt").c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) ASSERT_EQ(chown((shared / "list.txt").c_str(), 1234, 4321), 0);
+  fs::remove(board / "MLIST.TXT");
+  fs::remove(board / "BULLET1.TXT");
+  fs::create_symlink("../shared/list.txt", board / "MLIST.TXT");
+  fs::create_symlink("text/bull.txt", board / "BULLET1.TXT");
+
+  Outcome o = board.run();
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(fs::read_symlink(board / "MLIST.TXT"), "../shared/list.txt");
+  EXPECT_EQ(fs::read_symlink(board / "BULLET1.TXT"), "text/bull.txt");
+  EXPECT_NE(readFile(shared / "list.txt").find("Total Files in BBS"), std::string::npos);
+  EXPECT_NE(board.read("text/bull.txt").find("Master List of Files"), std::string::npos);
+  struct stat list, bulletin;
+  ASSERT_EQ(stat((shared / "list.txt").c_str(), &list), 0);
+  ASSERT_EQ(stat((board / "text/bull.txt").c_str(), &bulletin), 0);
+  EXPECT_EQ(list.st_mode & 07777, 0600u);
+  EXPECT_EQ(bulletin.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(list.st_uid, 1234u);
+    EXPECT_EQ(list.st_gid, 4321u);
+  }
+  EXPECT_EQ(snapshotOf(shared).size(), 1u) << "only the list in the download area";
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
+}  // namespace
+}  // namespace kel::faults
