@@ -42,20 +42,20 @@ TEST(Commit, OutputSettingsThatCouldNeverBePutInPlace) {
   };
   const Case cases[] = {
       {"bulletin a directory", 8, "BULLDIR", [](const Board& b) { fs::create_directory(b / "BULLDIR"); },
-       "kel_lst.cfg line 8 (bulletin): cannot replace BULLDIR: Is a directory"},
+       "kel_lst.cfg line 8 (bulletin): cannot replace \"BULLDIR\": Is a directory"},
       {"list a directory", 4, "LISTDIR", [](const Board& b) { fs::create_directory(b / "LISTDIR"); },
-       "kel_lst.cfg line 4 (Directory Text File): cannot replace LISTDIR: Is a directory"},
+       "kel_lst.cfg line 4 (Directory Text File): cannot replace \"LISTDIR\": Is a directory"},
       {"bulletin a named pipe", 8, "PIPE",
        [](const Board& b) { ASSERT_EQ(mkfifo((b / "PIPE").c_str(), 0644), 0); },
-       "kel_lst.cfg line 8 (bulletin): cannot replace PIPE: not a regular file"},
+       "kel_lst.cfg line 8 (bulletin): cannot replace \"PIPE\": not a regular file"},
       {"list a link to a directory", 4, "LINK",
        [](const Board& b) {
          fs::create_directory(b / "sub");
          fs::create_symlink("sub", b / "LINK");
        },
-       "kel_lst.cfg line 4 (Directory Text File): cannot replace LINK: Is a directory"},
+       "kel_lst.cfg line 4 (Directory Text File): cannot replace \"LINK\": Is a directory"},
       {"bulletin links in a loop", 8, "LOOP", [](const Board& b) { fs::create_symlink("LOOP", b / "LOOP"); },
-       "kel_lst.cfg line 8 (bulletin): cannot replace LOOP: Too many levels of symbolic links"},
+       "kel_lst.cfg line 8 (bulletin): cannot replace \"LOOP\": Too many levels of symbolic links"},
       {"bulletin empty", 8, "", {}, "kel_lst.cfg line 8 (bulletin): "},
       {"list holding a NUL", 4, "MLIST\0.TXT"s, {}, "kel_lst.cfg line 4 (Directory Text File): "},
   };
@@ -99,7 +99,7 @@ TEST(Commit, AnotherUsersBulletinInAStickyDirectory) {
   Outcome o = board.run(how);
   EXPECT_TRUE(o.exited(1)) << o.describe();
   EXPECT_EQ(o.err,
-            "kel_lst: kel_lst.cfg line 8 (bulletin): cannot replace pub/BULLET1.TXT: Operation not "
+            "kel_lst: kel_lst.cfg line 8 (bulletin): cannot replace \"pub/BULLET1.TXT\": Operation not "
             "permitted (another user's file in a sticky directory)\n");
   EXPECT_EQ(board.snapshot(), before);
 }
@@ -119,7 +119,7 @@ TEST(Commit, TheSecondDocumentFailsAndTheFirstIsPutBack) {
     expected["BULLET1.TXT/keep"] = "x\n";
     Outcome o = board.run();
     EXPECT_TRUE(o.exited(1)) << o.describe();
-    EXPECT_EQ(o.err, "kel_lst: cannot replace: BULLET1.TXT: Is a directory\n");
+    EXPECT_EQ(o.err, "kel_lst: cannot replace: \"BULLET1.TXT\": Is a directory\n");
     EXPECT_EQ(board.snapshot(), expected);
   }
 }
@@ -148,7 +148,7 @@ TEST(Commit, TwoRunsInOneBoard) {
   EXPECT_TRUE(o.exited(0)) << o.describe();
   EXPECT_TRUE(second.exited(1)) << second.describe();
   EXPECT_EQ(second.err, "kel_lst: another kel_lst run (pid " + std::to_string(first) +
-                            ") is working in " + fs::canonical(board.dir()).string() + "\n");
+                            ") is working in \"" + fs::canonical(board.dir()).string() + "\"\n");
   EXPECT_EQ(afterSecond, whileHeld) << "the second run touched the first one's files";
   EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
   EXPECT_TRUE(leftovers(board.snapshot()).empty());

@@ -215,9 +215,9 @@ TEST_F(FinishRunTest, WhenTheSecondDocumentFailsTheFirstIsPutBack) {
     fs::create_directory("BULLET1.TXT");
     put("BULLET1.TXT/keep", "x");
     FakeArchiver archiver(Archiver::Succeeds);
-    RunReport report;
-    EXPECT_EQ(finishRun(end, status_, archiver, &report), 1);
-    EXPECT_EQ(report.error, "cannot replace: BULLET1.TXT: Is a directory");
+    Report report;
+    EXPECT_FALSE(report.finish(end, status_, archiver));
+    EXPECT_EQ(report.error, "cannot replace: \"BULLET1.TXT\": Is a directory");
     EXPECT_TRUE(report.warnings.empty());
     EXPECT_TRUE(archiver.commands.empty());
     if (listLastNight) {
