@@ -221,7 +221,9 @@ TEST(Commit, DocumentsThatAreLinks) {
   ASSERT_EQ(chmod((shared / "list.txt").c_str(), 0600), 0);
   ASSERT_EQ(chmod((board / "text/bull.txt").c_str(), 0640), 0);
   const bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown((shared / "list.txt").c_str(), 1234, 4321), 0);
+  if (root) {
+    ASSERT_EQ(chown((shared / "list.txt").c_str(), 1234, 4321), 0);
+  }
   fs::remove(board / "MLIST.TXT");
   fs::remove(board / "BULLET1.TXT");
   fs::create_symlink("../shared/list.txt", board / "MLIST.TXT");
