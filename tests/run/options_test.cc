@@ -232,7 +232,7 @@ TEST_F(OptionRun, Utf8CopyFailuresKeepLastNightsDocuments) {
     const char* message;
   } cases[] = {
       {"--utf8 nodir/LIST.UTF8",
-       "kel_lst: cannot create: \"nodir/LIST.UTF8\": No such file or directory\n"},
+       "kel_lst: --utf8: cannot create \"nodir/LIST.UTF8\": No such file or directory\n"},
       {"--utf8 KEL2.DAT",
        "kel_lst: refusing to overwrite: \"KEL2.DAT\": the UTF-8 copy is a continuation file of the "
        "KEL file\n"},
