@@ -145,6 +145,13 @@ bool DirectoryTextFile::writeStatus(std::string* err) const {
 bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_view updateStamp,
                                         std::string* err) {
   for (int h = 0; h < kHolders; ++h) restore(static_cast<Holder>(h));
+  if (!title_.empty() && title_.size() <= static_cast<size_t>(kCentreWidth)) {
+    LineHolder& h3 = holders_[H3];
+    const int left = (kCentreWidth - static_cast<int>(title_.size())) / 2;
+    Line(h3.text).add(kVertical).add(' ', kCentreWidth).add(kVertical);
+    std::memcpy(h3.text + 1 + left, title_.data(), title_.size());
+    h3.length = kCentreWidth + 2;
+  }
   placeCentred(holders_[H2], bbsName);
   placeCentred(holders_[H4], updateStamp);
   for (Holder h : {H1, H2, H3, H4, H5}) writeHolder(h);
@@ -172,9 +179,10 @@ bool DirectoryTextFile::copyBbsAd(const std::string& path, std::string* err) {
   return true;
 }
 
-bool DirectoryTextFile::writeCategorySection(std::string_view description, const Tally& tally,
-                                             const std::string& newFilPath, std::string* err,
-                                             int64_t* linesCopied) {
+bool DirectoryTextFile::writeCategorySection(
+    std::string_view description, const Tally& tally, const std::string& newFilPath,
+    std::string* err, int64_t* linesCopied,
+    const std::function<bool(std::string_view line)>& keep) {
   const CountText files(tally.files);
   const CountText bytes(tally.bytes);
   place(holders_[C2], kDescriptionColumn, description, description.size());
@@ -194,10 +202,11 @@ bool DirectoryTextFile::writeCategorySection(std::string_view description, const
   for (;;) {
     LineRead r = reader_.readLine(line, kNewFilLimit);
     if (r.reachedEnd) break;
-    if (linesCopied) ++*linesCopied;
     // Less the last four characters: three trailing columns and the line
     // end. A shorter piece leaves nothing.
     size_t length = r.length;
+    if (keep && !keep(std::string_view(line, length))) continue;
+    if (linesCopied) ++*linesCopied;
     out_.writeLeft(std::string_view(line, length >= 4 ? length - 4 : 0), kLineWidth);
     out_.newline();
   }

@@ -4,6 +4,7 @@
 // box. Code page 437, CR LF line ends.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ class DirectoryTextFile {
  public:
   // The lines go to `out`, which the caller has opened and closes.
   explicit DirectoryTextFile(DosWriter& out);
+
+  // The header box's title in place of "Master List of Files" (for the
+  // new-files list), centred between its borders; at most 74 characters.
+  void setTitle(std::string_view title) { title_ = title; }
 
   // Sets up the box holders, centres the BBS name's working copy (with its
   // trailing blank) and the update stamp in the header box, writes the box
@@ -37,10 +42,12 @@ class DirectoryTextFile {
   // counts, then every line of the sorted work file at `newFilPath` less its
   // last four characters. False with the reason when the work file cannot be
   // read or the document cannot be written. *linesCopied, when given, is
-  // the number of file lines written.
+  // the number of file lines written. With `keep`, only the lines it keeps
+  // (as read, line end included); `tally` must count those.
   bool writeCategorySection(std::string_view description, const Tally& tally,
                             const std::string& newFilPath, std::string* err,
-                            int64_t* linesCopied = nullptr);
+                            int64_t* linesCopied = nullptr,
+                            const std::function<bool(std::string_view line)>& keep = nullptr);
 
   // An empty line and the totals box with the BBS tally's counts.
   bool writeListTotals(const Tally& bbsTally, std::string* err);
@@ -63,6 +70,7 @@ class DirectoryTextFile {
   };
 
   DosWriter& out_;
+  std::string title_;
   DosReader reader_;  // the ad and the sorted work file, one at a time
   LineHolder holders_[kHolders];
 };

@@ -11,6 +11,13 @@ const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 }  // namespace
 
+std::string dateText(const LocalDate& date) {
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "%s %d, %d", kMonthNames[date.month - 1], date.day,
+                        date.year);
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
 std::string makeUpdateStamp(Clock& clock) {
   const LocalMoment now = clock.now();
   const LocalDate& date = now.date;
@@ -20,9 +27,8 @@ std::string makeUpdateStamp(Clock& clock) {
   const char* mark = time.hour < 12 ? "AM" : "PM";
 
   char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "Last Updated %s %d, %d at %02d:%02d %s",
-                        kMonthNames[date.month - 1], date.day, date.year, hour,
-                        time.minute, mark);
+  int n = std::snprintf(buf, sizeof buf, "Last Updated %s at %02d:%02d %s",
+                        dateText(date).c_str(), hour, time.minute, mark);
   return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 

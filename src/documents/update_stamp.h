@@ -8,6 +8,10 @@
 
 namespace kel {
 
+// A date as the documents write it: "Dec 21, 1992", the day without a
+// leading zero.
+std::string dateText(const LocalDate& date);
+
 // Reads the date first, then the time. The hour is written on the
 // twelve-hour clock, with 00 for the first hour after midnight.
 std::string makeUpdateStamp(Clock& clock);

@@ -37,6 +37,8 @@ void printUsage(std::FILE* to) {
       "      --drive C:=DIR    DOS names on drive C: (C:\\BBS\\CATS.DAT) are in DIR\n"
       "      --verbose         progress by category and a summary on standard error\n"
       "      --utf8=FILE       also write the list to FILE in UTF-8 with LF line ends\n"
+      "      --new-since=DATE  with --new-list=FILE: also write FILE, a list of only\n"
+      "                        the files dated DATE (YYYY-MM-DD) or later\n"
       "  -h, --help            show this text\n"
       "      --version         show the version\n"
       "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
   kel::RunEnvironment env{clock, shell, status, terminal.get(), commandLine.options.drives};
   env.terminalProblem = noTerminal;
   env.utf8Copy = commandLine.options.utf8Copy;
+  env.newList = commandLine.options.newList;
+  env.newSince = commandLine.options.newSince;
   const bool verbose = commandLine.options.verbose;
   // On a terminal the status screen shows the progress.
   if (verbose && !terminal) {

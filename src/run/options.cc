@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "listing/new_files_list.h"
+
 namespace kel {
 
 namespace {
@@ -42,6 +44,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"drive", required_argument, nullptr, 'D'},
       {"verbose", no_argument, nullptr, 'v'},
       {"utf8", required_argument, nullptr, 'U'},
+      {"new-since", required_argument, nullptr, 'S'},
+      {"new-list", required_argument, nullptr, 'N'},
       {nullptr, 0, nullptr, 0},
   };
   // Reset for callers that parse more than one command line (tests).
@@ -92,6 +96,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
         if (*optarg == '\0') return badArgument(cl, "empty file name: --utf8");
         cl.options.utf8Copy = optarg;
         break;
+      case 'S':
+        cl.options.newSince = parseIsoDate(optarg);
+        if (!cl.options.newSince) {
+          return badArgument(cl, std::string("--new-since ") + optarg +
+                                     ": not a day written as YYYY-MM-DD");
+        }
+        break;
+      case 'N':
+        if (*optarg == '\0') return badArgument(cl, "empty file name: --new-list");
+        cl.options.newList = optarg;
+        break;
       case ':':
         cl.stop = true;
         cl.exitStatus = 2;
@@ -102,6 +117,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
     }
   }
   if (optind < argc) return usageError(cl, argv[optind]);
+  // Only --help and --version stand without a run.
+  if (!cl.options.help && !cl.options.version &&
+      cl.options.newSince.has_value() != !cl.options.newList.empty()) {
+    return badArgument(cl, cl.options.newSince ? "--new-since needs --new-list FILE"
+                                               : "--new-list needs --new-since DATE");
+  }
   return cl;
 }
 

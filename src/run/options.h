@@ -2,8 +2,11 @@
 // or what a plain run writes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
 
 #include "platform/dos_names.h"
 
@@ -23,6 +26,9 @@ struct RunOptions {
   bool verbose = false;
   // --utf8 FILE: the list's UTF-8 copy, written with the documents.
   std::string utf8Copy;
+  // --new-since DATE --new-list FILE, both or neither: the new-files list.
+  std::optional<LocalDate> newSince;
+  std::string newList;
 };
 
 // What parsing the command line came to: run (with the options), or stop

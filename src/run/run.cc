@@ -10,6 +10,7 @@
 #include "input/category_file.h"
 #include "input/kel_file.h"
 #include "listing/category_pass.h"
+#include "listing/new_files_list.h"
 #include "packaging/archiver.h"
 #include "packaging/finish_run.h"
 #include "platform/board_lock.h"
@@ -379,6 +380,7 @@ class Run {
     };
     // Names from the command line are the host's own.
     files_.utf8Copy = env_.utf8Copy;
+    if (env_.newSince) files_.newList = env_.newList;
     return resolve(Settings::kCategoryFilePath, &files_.categoryFile) &&
            resolve(Settings::kKelFilePath, &files_.kelFile) &&
            resolve(Settings::kDirectoryTextFilePath, &files_.list) &&
@@ -414,9 +416,16 @@ class Run {
       if (!createDocument(end_.utf8Copy, files_.utf8Copy, "--utf8", &report_->error)) return false;
       end_.list.writer.setMirror([this](std::string_view bytes) { utf8_.add(bytes); });
     }
+    if (!files_.newList.empty()) {
+      if (!createDocument(end_.newList, files_.newList, "--new-list", &report_->error)) return false;
+      newList_.emplace(end_.newList.writer, *env_.newSince);
+    }
     std::string stamp = makeUpdateStamp(env_.clock);
     if (!list_.writeListHeader(settings_.bbsName(), stamp, &reason)) {
       return writeFault(end_.list, reason);
+    }
+    if (newList_ && !newList_->writeListHeader(settings_.bbsName(), stamp, &reason)) {
+      return writeFault(end_.newList, reason);
     }
     if (!writeBulletinHeader(end_.bulletin.writer, settings_.bbsName(), stamp, &reason)) {
       return writeFault(end_.bulletin, reason);
@@ -426,6 +435,10 @@ class Run {
       if (!list_.copyBbsAd(ad, &reason)) {
         if (!end_.list.writer.ok()) return writeFault(end_.list, reason);
         report_->warn("BBS ad left out: " + quoteName(ad) + ": " + reason);
+      } else if (newList_ && !newList_->copyBbsAd(ad, &reason)) {
+        // The ad was just read: only the new-files list itself can fail here.
+        if (!end_.newList.writer.ok()) return writeFault(end_.newList, reason);
+        report_->warn("BBS ad left out of the new-files list: " + quoteName(ad) + ": " + reason);
       }
     }
     return true;
@@ -485,6 +498,7 @@ class Run {
         case CategoryLineKind::Entry: {
           const Tally before = bbsTally_;
           if (!runCategoryPass(entry, ctx, &report_->error)) return false;
+          if (newList_ && !addNewFiles(entry)) return false;
           tellCategoryDone(entry, before);
           break;
         }
@@ -540,9 +554,26 @@ class Run {
     env_.categoryDone(line + countsText({bbsTally_.files - before.files, bbsTally_.bytes - before.bytes}));
   }
 
+  // The category's new files, from the work file its pass sorted.
+  bool addNewFiles(const CategoryEntry& entry) {
+    std::string reason;
+    if (newList_->addCategory(entry.description, files_.newFile, &reason)) return true;
+    if (!end_.newList.writer.ok()) return writeFault(end_.newList, reason);
+    report_->error = "cannot read: " + quoteName(files_.newFile) + ": " + reason;
+    return false;
+  }
+
   bool writeTotals() {
     std::string reason;
     if (!list_.writeListTotals(bbsTally_, &reason)) return writeFault(end_.list, reason);
+    if (newList_) {
+      if (!newList_->writeListTotals(&reason)) return writeFault(end_.newList, reason);
+      if (int64_t n = newList_->undated(); n > 0) {
+        report_->warn("new-files list: " + std::string(CountText(n).view()) +
+                      (n == 1 ? " file line" : " file lines") +
+                      " without a readable date (MM-DD-YY at columns 23-30) left out");
+      }
+    }
     if (!writeBulletinTotals(end_.bulletin.writer, bbsTally_, &reason)) {
       return writeFault(end_.bulletin, reason);
     }
@@ -560,6 +591,7 @@ class Run {
   EndOfRun end_;
   DirectoryTextFile list_{end_.list.writer};
   Utf8Copy utf8_{end_.utf8Copy.writer};
+  std::optional<NewFilesList> newList_;
   DosReader categories_;
   KelReader kel_{report_->warnings};
   DosWriter hold_;

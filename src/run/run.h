@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct RunEnvironment {
   std::string terminalProblem = {};
   // Where to write the list's UTF-8 copy as well (--utf8); empty: nowhere.
   std::string utf8Copy = {};
+  // The new-files list (--new-list) and its first day (--new-since): both
+  // or neither.
+  std::string newList = {};
+  std::optional<LocalDate> newSince = {};
 };
 
 // What a completed run comes to, for the closing summary.

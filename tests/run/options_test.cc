@@ -55,6 +55,14 @@ TEST(Options, BadCommandLinesStopWithStatus2) {
       // An unset variable in a crontab line must not run in cron's directory.
       {{"-C", ""}, "empty directory name: -C (--directory)"},
       {{"--directory="}, "empty directory name: -C (--directory)"},
+      {{"--utf8="}, "empty file name: --utf8"},
+      {{"--new-since", "1994-01-01"}, "--new-since needs --new-list FILE"},
+      {{"--new-list", "NEW.TXT"}, "--new-list needs --new-since DATE"},
+      {{"--new-since=1994-02-30", "--new-list=NEW.TXT"},
+       "--new-since 1994-02-30: not a day written as YYYY-MM-DD"},
+      {{"--new-since=01-15-94", "--new-list=NEW.TXT"},
+       "--new-since 01-15-94: not a day written as YYYY-MM-DD"},
+      {{"--new-since=1994-01-01", "--new-list="}, "empty file name: --new-list"},
   };
   for (const auto& c : cases) {
     CommandLine cl = parse(c.words);
@@ -226,7 +234,7 @@ TEST_F(OptionRun, Utf8CopyIsTheListInUtf8) {
 // A UTF-8 copy that cannot be written, or that would overwrite one of the
 // board's files, ends the run before anything is replaced; so does any
 // other failure, and last night's copy stays with the other documents.
-TEST_F(OptionRun, Utf8CopyFailuresKeepLastNightsDocuments) {
+TEST_F(OptionRun, ExtraDocumentFailuresKeepLastNightsDocuments) {
   const struct {
     const char* args;
     const char* message;
@@ -240,6 +248,10 @@ TEST_F(OptionRun, Utf8CopyFailuresKeepLastNightsDocuments) {
        "kel_lst: refusing to overwrite: \"MLIST.TXT\": the UTF-8 copy is the Directory Text File\n"},
       {"--utf8 hold_fil",
        "kel_lst: refusing to overwrite: \"hold_fil\": the UTF-8 copy is the work file hold_fil\n"},
+      {"--new-since 1994-01-01 --new-list CATS.DAT",
+       "kel_lst: refusing to overwrite: \"CATS.DAT\": the new-files list is the Category File\n"},
+      {"--new-since 1994-01-01 --new-list LIST.UTF8 --utf8 LIST.UTF8",
+       "kel_lst: refusing to overwrite: \"LIST.UTF8\": the new-files list is the UTF-8 copy\n"},
   };
   writeFile("../board/MLIST.TXT", "last night's list\r\n");
   writeFile("../board/BULLET1.TXT", "last night's bulletin\r\n");
@@ -263,6 +275,28 @@ TEST_F(OptionRun, Utf8CopyFailuresKeepLastNightsDocuments) {
   EXPECT_EQ(readFile("../board/BULLET1.TXT"), "last night's bulletin\r\n");
   std::vector<std::string> after = listDir("../board");
   EXPECT_EQ(after.size(), board.size() + 1) << "no temporary left";
+}
+
+// Every document at once: the new-files list and the UTF-8 copy are put in
+// place with the others and named in the summary; only the master list is
+// archived.
+TEST_F(OptionRun, NewFilesListBesideTheOthersNeverArchived) {
+  Outcome o = run(program("-C ../board --verbose --utf8=LIST.UTF8 --new-since=1994-01-01 "
+                          "--new-list=NEW.TXT"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("; wrote MLIST.TXT, BULLET1.TXT, LIST.UTF8, NEW.TXT; compressed MLIST"),
+            std::string::npos)
+      << o.err;
+  const std::string news = readFile("../board/NEW.TXT");
+  EXPECT_NE(news.find("New Files since Jan 1, 1994"), std::string::npos);
+  EXPECT_LT(news.size(), readFile("../board/MLIST.TXT").size());
+  EXPECT_TRUE(readFile("../board/MLIST.TXT") == readFile(kGolden / "demo/expected/MLIST.TXT"));
+  int status = 0;
+  EXPECT_EQ(commandOutput("unzip -Z1 ../board/MLIST.ZIP", &status), "MLIST.TXT\n");
+  EXPECT_EQ(listDir("../board"),
+            (std::vector<std::string>{"AD.TXT", "BULLET1.TXT", "CATS.DAT", "KEL.DAT", "KEL2.DAT",
+                                      "LIST.UTF8", "MLIST.TXT", "MLIST.ZIP", "NEW.TXT",
+                                      "kel_lst.cfg"}));
 }
 
 }  // namespace

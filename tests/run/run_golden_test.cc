@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"area_case", nullptr, {}},
         GoldenCase{"over_2gb", nullptr, {}},
         GoldenCase{"empty_kel", nullptr, {}},
-        GoldenCase{"kel_lines", nullptr, {}}),
+        GoldenCase{"kel_lines", nullptr, {}},
+        GoldenCase{"new_files", nullptr, {}}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

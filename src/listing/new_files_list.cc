@@ -1,0 +1,112 @@
+#include "listing/new_files_list.h"
+
+#include <tuple>
+
+#include "documents/update_stamp.h"
+#include "input/kel_file.h"
+
+namespace kel {
+
+namespace {
+
+constexpr size_t kNewFilLimit = 84;  // as the master list reads the work file
+constexpr size_t kDateColumn = 23;
+
+bool twoDigits(std::string_view s, size_t at, int* value) {
+  if (s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9') return false;
+  *value = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  return true;
+}
+
+int daysIn(int month, int year) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+bool onTheCalendar(const LocalDate& d) {
+  return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= daysIn(d.month, d.year);
+}
+
+auto ordered(const LocalDate& d) { return std::tie(d.year, d.month, d.day); }
+
+}  // namespace
+
+std::optional<LocalDate> fileLineDate(std::string_view line) {
+  if (line.size() < kDateColumn + 8) return std::nullopt;
+  std::string_view date = line.substr(kDateColumn, 8);
+  int month, day, year;
+  if (date[2] != '-' || date[5] != '-' || !twoDigits(date, 0, &month) ||
+      !twoDigits(date, 3, &day) || !twoDigits(date, 6, &year)) {
+    return std::nullopt;
+  }
+  year += year >= 80 ? 1900 : 2000;
+  LocalDate d{year, month, day};
+  if (!onTheCalendar(d)) return std::nullopt;
+  return d;
+}
+
+std::optional<LocalDate> parseIsoDate(std::string_view text) {
+  int century, year, month, day;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !twoDigits(text, 0, &century) ||
+      !twoDigits(text, 2, &year) || !twoDigits(text, 5, &month) || !twoDigits(text, 8, &day)) {
+    return std::nullopt;
+  }
+  LocalDate d{century * 100 + year, month, day};
+  if (!onTheCalendar(d)) return std::nullopt;
+  return d;
+}
+
+std::string newFilesTitle(const LocalDate& since) { return "New Files since " + dateText(since); }
+
+NewFilesList::NewFilesList(DosWriter& out, const LocalDate& since) : list_(out), since_(since) {
+  list_.setTitle(newFilesTitle(since));
+}
+
+bool NewFilesList::writeListHeader(std::string_view bbsName, std::string_view updateStamp,
+                                   std::string* err) {
+  return list_.writeListHeader(bbsName, updateStamp, err);
+}
+
+bool NewFilesList::copyBbsAd(const std::string& path, std::string* err) {
+  return list_.copyBbsAd(path, err);
+}
+
+bool NewFilesList::isNew(std::string_view line) const {
+  std::optional<LocalDate> date = fileLineDate(line);
+  return date && ordered(*date) >= ordered(since_);
+}
+
+bool NewFilesList::addCategory(std::string_view description, const std::string& newFilPath,
+                               std::string* err) {
+  // The box comes before the lines and carries their counts: one look
+  // through the category's lines first.
+  if (!reader_.open(newFilPath, err)) return false;
+  Tally tally;
+  char line[kNewFilLimit + 1];
+  for (;;) {
+    LineRead r = reader_.readLine(line, kNewFilLimit);
+    if (r.reachedEnd) break;
+    std::string_view text(line, r.length);
+    if (isNew(text)) {
+      ++tally.files;
+      tally.bytes += FileRecord(line, r.length).size();
+    } else if (!fileLineDate(text)) {
+      ++undated_;
+    }
+  }
+  reader_.close();
+  if (!reader_.error().empty()) {
+    *err = reader_.error();
+    return false;
+  }
+  if (tally.files == 0) return true;
+  totals_.files += tally.files;
+  totals_.bytes += tally.bytes;
+  return list_.writeCategorySection(description, tally, newFilPath, err, nullptr,
+                                    [this](std::string_view l) { return isNew(l); });
+}
+
+bool NewFilesList::writeListTotals(std::string* err) { return list_.writeListTotals(totals_, err); }
+
+}  // namespace kel

@@ -1,0 +1,63 @@
+// The new-files list: a second list beside the master list, laid out as it
+// is (header box, ad, category boxes, file lines, totals box), holding only
+// the files dated on or after a given day. Categories without such a file
+// are left out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "documents/count_format.h"
+#include "documents/directory_text_file.h"
+#include "platform/clock.h"
+#include "platform/dos_text.h"
+
+namespace kel {
+
+// The date a file line (a KEL record, or a work-file line made of one) holds
+// as MM-DD-YY at columns 23-30: years 80-99 are 19xx, 00-79 are 20xx.
+// Nothing when those columns hold no such date (a day that the month does
+// not have included).
+std::optional<LocalDate> fileLineDate(std::string_view line);
+
+// A day written as YYYY-MM-DD (the command line's form); nothing for any
+// other text or a day the calendar does not have.
+std::optional<LocalDate> parseIsoDate(std::string_view text);
+
+// "New Files since Dec 21, 1992", the list's title.
+std::string newFilesTitle(const LocalDate& since);
+
+class NewFilesList {
+ public:
+  // The lines go to `out`, which the caller has opened and closes.
+  NewFilesList(DosWriter& out, const LocalDate& since);
+
+  // As DirectoryTextFile's, with the list's own title.
+  bool writeListHeader(std::string_view bbsName, std::string_view updateStamp, std::string* err);
+  bool copyBbsAd(const std::string& path, std::string* err);
+
+  // The category's new files from its sorted work file, in its order: the
+  // box and the lines when there is one, nothing otherwise. False with the
+  // reason when the work file cannot be read or the list written.
+  bool addCategory(std::string_view description, const std::string& newFilPath,
+                   std::string* err);
+
+  // The totals box with the new files' counts.
+  bool writeListTotals(std::string* err);
+
+  // File lines left out because they hold no readable date.
+  int64_t undated() const { return undated_; }
+
+ private:
+  bool isNew(std::string_view line) const;
+
+  DirectoryTextFile list_;
+  LocalDate since_;
+  DosReader reader_;
+  Tally totals_;
+  int64_t undated_ = 0;
+};
+
+}  // namespace kel
