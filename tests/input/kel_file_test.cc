@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "support/temp_dir.h"
 
 namespace kel {
@@ -313,6 +314,46 @@ TEST_F(KelChain, WorkFileAsContinuationEndsTheChain) {
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_NE(warnings_[0].find("work file"), std::string::npos) << warnings_[0];
   }
+}
+
+// Looks into the real directories and counts the listings.
+class CountingLookup : public DirectoryLookup {
+ public:
+  bool exists(const std::string& path) const override { return hostDirectories().exists(path); }
+  bool entries(const std::string& dir, std::vector<std::string>* names) const override {
+    ++listings;
+    return hostDirectories().entries(dir, names);
+  }
+  mutable int listings = 0;
+};
+
+// Markers written as DOS wrote them find the files in any case; each name is
+// looked up once per run, not once per category, and a work file found that
+// way is still refused.
+TEST_F(KelChain, ContinuationNamesAreResolvedOncePerRun) {
+  CountingLookup lookup;
+  NameResolver names({}, 0, lookup);
+  reader_.setNames(&names);
+  std::filesystem::create_directory("sub");
+  write("KEL.DAT", "K (SUB\\C2.DAT)\r\nK2\r\n");
+  write("sub/c2.dat", "C (C3.DAT)\r\n");
+  write("c3.dat", "LAST\r\n");
+  openKel("KEL.DAT");
+  const std::vector<std::string> all = {"K (SUB\\C2.DAT)", "K2", "C (C3.DAT)", "LAST"};
+  EXPECT_EQ(pass(), all);
+  const int listings = lookup.listings;
+  EXPECT_GT(listings, 0);
+  EXPECT_EQ(pass(), all);
+  EXPECT_EQ(lookup.listings, listings);
+  EXPECT_TRUE(warnings_.empty());
+
+  write("hold_fil", "HELD LINE\r\n");
+  reader_.setWorkFiles({"hold_fil", "new_fil"});
+  write("c3.dat", "LAST (HOLD_FIL)\r\n");
+  pass();
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("\"HOLD_FIL\" is the work file hold_fil"), std::string::npos)
+      << warnings_[0];
 }
 
 }  // namespace
