@@ -41,13 +41,15 @@ constexpr int kHintRow = 5, kHintCol = 5;
 constexpr int kFieldRow = 10, kFieldCol = 3, kFieldWidth = 52;
 
 bool writeAnswers(const std::string answers[], const std::string& path, std::string* err) {
-  const std::string temporary = temporaryNameFor(path);
-  DosWriter out;
+  std::string temporary;
   std::string reason;
-  if (!out.create(temporary, &reason)) {
+  int fd = createTemporaryFor(path, &temporary, &reason);
+  if (fd < 0) {
     if (err) *err = reason;
     return false;
   }
+  DosWriter out;
+  out.adopt(fd);
   for (int i = 0; i < kInstallQuestions; ++i) {
     out.write(answers[i]);
     out.newline();

@@ -85,6 +85,23 @@ TEST(ConfigurationOnATerminal, AnswersThatCannotBeWritten) {
   }
 }
 
+// A link planted where the answers are written first, to a file outside
+// the board: the answers go to kel_lst.cfg alone, and the run goes on.
+TEST(ConfigurationOnATerminal, AnswersAreNotWrittenThroughAPlantedLink) {
+  Board board;
+  fs::remove(board / "kel_lst.cfg");
+  const fs::path victim = board.dir().parent_path() / "victim";
+  writeFile(victim, "not the board's\n");
+  test::PtyTerminal term;
+  ASSERT_TRUE(term.start(board.commandLine(false), {}, board.dir().string()));
+  fs::create_symlink(victim, board / ("kel_lst.cfg.kel-tmp." + std::to_string(term.pid())));
+  answerAll(term);
+  EXPECT_EQ(term.waitExit(), 0);
+  EXPECT_EQ(readFile(victim), "not the board's\n");
+  EXPECT_EQ(board.read("kel_lst.cfg").rfind("Faults Test BBS\r\nCATS.DAT\r\n", 0), 0u);
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
 // The status screen is in use when these come: a missing KEL file, and a
 // sorter that fails (its own message goes to the terminal too).
 TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {

@@ -288,6 +288,24 @@ TEST(ArchiversTest, FailuresNameTheFileAndLeaveTheArchiveAlone) {
   }
 }
 
+// A link planted under the name of the archiver's temporary (the shell's
+// number is the archiver's once it execs) is never written through.
+TEST(ArchiversTest, ALinkPlantedAtTheTemporaryIsNotFollowed) {
+  for (const Archiver& a : kArchivers) {
+    if (std::string(a.program) == "pkzip") continue;  // libzip picks a random name
+    SCOPED_TRACE(a.program);
+    TempDir dir;
+    std::string listPath = dir.write("MLIST.TXT", "list\r\n");
+    std::string victim = dir.write("victim", "not the archive's\n");
+    std::string archivePath = dir.file(std::string("MLIST") + a.ext);
+    std::string command = "ln -s '" + victim + "' '" + archivePath + ".kel-tmp.'$$ && exec '" +
+                          helper(a.program) + "' " + a.verb + " MLIST MLIST.TXT";
+    ASSERT_EQ(runProgram({"/bin/sh", "-c", "cd '" + dir.path() + "' && " + command}, dir.path()).exitStatus, 0);
+    EXPECT_EQ(dir.read("victim"), "not the archive's\n");
+    EXPECT_EQ(runProgram(a.test(archivePath), dir.path()).exitStatus, 0);
+  }
+}
+
 // ARC's name field holds twelve characters: longer names are cut to eight
 // before the last dot and three after it.
 TEST(ArchiversTest, ArcCutsLongNamesTheDosWay) {

@@ -120,13 +120,20 @@ bool readExistingArchive(const std::string& path, std::string* bytes, bool* exis
   return true;
 }
 
+TerminationDeferred::TerminationDeferred() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+  sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationDeferred::~TerminationDeferred() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 bool replaceArchive(const std::string& path, std::string_view bytes, std::string* err) {
-  std::string temp = temporaryNameFor(path);
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *err = systemReason(errno);
-    return false;
-  }
+  TerminationDeferred deferred;
+  std::string temp;
+  int fd = createTemporaryFor(path, &temp, err);
+  if (fd < 0) return false;
   const char* p = bytes.data();
   size_t left = bytes.size();
   bool ok = true;

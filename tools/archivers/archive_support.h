@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <csignal>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -51,8 +52,24 @@ bool readMemberFile(const std::string& path, MemberFile* out, std::string* err);
 bool readExistingArchive(const std::string& path, std::string* bytes, bool* exists,
                          std::string* err);
 
-// Writes `bytes` to a temporary beside `path` and renames it over `path`, so
-// the old archive stays whole until the new one is complete.
+// While one is alive, the termination signals (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) wait: one that comes while the archive's temporary is written
+// takes effect once it is renamed into place or removed, so that none is
+// ever left behind. Ignored signals stay ignored.
+class TerminationDeferred {
+ public:
+  TerminationDeferred();
+  ~TerminationDeferred();
+  TerminationDeferred(const TerminationDeferred&) = delete;
+  TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Writes `bytes` to a temporary beside `path` (a name of its own, never
+// opened through a link) and renames it over `path`, so the old archive
+// stays whole until the new one is complete.
 bool replaceArchive(const std::string& path, std::string_view bytes, std::string* err);
 
 // CRC-16 with polynomial 0xA001 (reflected 0x8005), starting at 0.

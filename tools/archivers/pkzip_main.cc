@@ -70,6 +70,10 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t len, zip_source
 int main(int argc, char** argv) {
   using namespace kel;
   const char* program = "pkzip";
+  // libzip writes the new archive to a temporary of its own while it
+  // closes. Deferred from the start, before the compressing threads are
+  // made, so that none of them takes a signal meanwhile.
+  TerminationDeferred deferred;
   std::vector<std::string> words = archiverWords(argc, argv);
   if (words.size() != 2) {
     std::fprintf(stderr, "usage: %s ARCHIVE FILE\n", program);
