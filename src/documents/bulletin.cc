@@ -1,5 +1,7 @@
 #include "documents/bulletin.h"
 
+#include "documents/write_status.h"
+
 namespace kel {
 
 namespace {
@@ -8,12 +10,6 @@ constexpr size_t kLineWidth = 79;
 constexpr size_t kDirNameWidth = 10;
 constexpr size_t kDescriptionWidth = 33;
 constexpr size_t kCountWidth = 13;
-
-bool writeStatus(const DosWriter& out, std::string* err) {
-  if (out.ok()) return true;
-  if (err) *err = out.error();
-  return false;
-}
 
 // Right-aligned in at least `width` columns; a longer count text is written
 // whole.
@@ -41,8 +37,8 @@ void writeCountLine(DosWriter& out, std::string_view dirName, std::string_view s
 
 }  // namespace
 
-bool writeBulletinHeader(DosWriter& out, std::string_view bbsName, std::string_view updateStamp,
-                         std::string* err) {
+bool writeBulletinHeader(DosWriter& out, const std::string& name, std::string_view bbsName,
+                         std::string_view updateStamp, std::string* err) {
   std::string line;
   line.reserve(bbsName.size() + 22);
   line.append(bbsName).append("  Master List of Files");
@@ -52,20 +48,22 @@ bool writeBulletinHeader(DosWriter& out, std::string_view bbsName, std::string_v
   out.writeLeft(line, kLineWidth);
   out.newline();
   out.newline();
-  return writeStatus(out, err);
+  return writeStatus(out, name, err);
 }
 
-bool writeBulletinLine(DosWriter& out, std::string_view dirName, std::string_view description,
-                       std::string_view filesText, std::string_view bytesText, std::string* err) {
+bool writeBulletinLine(DosWriter& out, const std::string& name, std::string_view dirName,
+                       std::string_view description, std::string_view filesText,
+                       std::string_view bytesText, std::string* err) {
   writeCountLine(out, dirName, " - ", description, filesText, bytesText);
-  return writeStatus(out, err);
+  return writeStatus(out, name, err);
 }
 
-bool writeBulletinTotals(DosWriter& out, const Tally& bbsTally, std::string* err) {
+bool writeBulletinTotals(DosWriter& out, const std::string& name, const Tally& bbsTally,
+                         std::string* err) {
   const CountText files(bbsTally.files);
   const CountText bytes(bbsTally.bytes);
   writeCountLine(out, "", "   ", "Total Files/Bytes in this BBS", files.view(), bytes.view());
-  return writeStatus(out, err);
+  return writeStatus(out, name, err);
 }
 
 }  // namespace kel

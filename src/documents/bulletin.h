@@ -10,20 +10,22 @@
 
 namespace kel {
 
-// Each returns false with the system's reason once a write to `out` has
-// failed.
+// Each returns false with "cannot write: "NAME": reason" in *err once a
+// write to `out`, the bulletin `name`, has failed.
 
 // The BBS name's working copy (with its trailing blank), "  Master List of
 // Files"; three blanks and the update stamp; an empty line.
-bool writeBulletinHeader(DosWriter& out, std::string_view bbsName, std::string_view updateStamp,
-                         std::string* err);
+bool writeBulletinHeader(DosWriter& out, const std::string& name, std::string_view bbsName,
+                         std::string_view updateStamp, std::string* err);
 
 // "   dirName    - description  files  bytes". A count text wider than its
 // 13 columns widens its field rather than lose digits.
-bool writeBulletinLine(DosWriter& out, std::string_view dirName, std::string_view description,
-                       std::string_view filesText, std::string_view bytesText, std::string* err);
+bool writeBulletinLine(DosWriter& out, const std::string& name, std::string_view dirName,
+                       std::string_view description, std::string_view filesText,
+                       std::string_view bytesText, std::string* err);
 
 // The line "Total Files/Bytes in this BBS" with the BBS tally's counts.
-bool writeBulletinTotals(DosWriter& out, const Tally& bbsTally, std::string* err);
+bool writeBulletinTotals(DosWriter& out, const std::string& name, const Tally& bbsTally,
+                         std::string* err);
 
 }  // namespace kel

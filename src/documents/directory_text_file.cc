@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "documents/write_status.h"
+#include "text/message_text.h"
 #include "text/text_helpers.h"
 
 namespace kel {
@@ -106,9 +109,31 @@ void placeCentred(Holder& holder, std::string_view text) {
   place(holder, (kCentreWidth - length) / 2, text, text.size());
 }
 
+// Reads the file at `path` in pieces of at most kLimit characters (a line
+// with its line end, or part of a longer one) and hands each to `take`,
+// which may change it. False with the reason when the file cannot be opened
+// or read.
+template <size_t kLimit, typename Take>
+bool copyPieces(DosReader& in, const std::string& path, Take take, std::string* reason) {
+  if (!in.open(path, reason)) return false;
+  char piece[kLimit + 1];
+  for (;;) {
+    LineRead r = in.readLine(piece, kLimit);
+    if (r.reachedEnd) break;
+    take(piece, r.length);
+  }
+  in.close();
+  if (!in.error().empty()) {
+    *reason = in.error();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-DirectoryTextFile::DirectoryTextFile(DosWriter& out) : out_(out) {
+DirectoryTextFile::DirectoryTextFile(DosWriter& out, std::string name)
+    : out_(out), name_(std::move(name)) {
   for (int h = 0; h < kHolders; ++h) restore(static_cast<Holder>(h));
 }
 
@@ -136,11 +161,7 @@ void DirectoryTextFile::writeCountLine(Holder h, const CountText& files, const C
   out_.newline();
 }
 
-bool DirectoryTextFile::writeStatus(std::string* err) const {
-  if (out_.ok()) return true;
-  if (err) *err = out_.error();
-  return false;
-}
+bool DirectoryTextFile::written(std::string* err) const { return writeStatus(out_, name_, err); }
 
 bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_view updateStamp,
                                         std::string* err) {
@@ -156,26 +177,23 @@ bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_vi
   placeCentred(holders_[H4], updateStamp);
   for (Holder h : {H1, H2, H3, H4, H5}) writeHolder(h);
   out_.newline();
-  return writeStatus(err);
+  return written(err);
 }
 
-bool DirectoryTextFile::copyBbsAd(const std::string& path, std::string* err) {
-  if (!reader_.open(path, err)) return false;
-  char piece[kAdLimit + 1];
-  for (;;) {
-    LineRead r = reader_.readLine(piece, kAdLimit);
-    if (r.reachedEnd) break;
-    // The piece's last character, normally its line end, becomes a blank,
-    // so the rows follow one another without line ends.
-    size_t length = r.length;
-    if (length > 0) piece[length - 1] = ' ';
-    out_.writeLeft(std::string_view(piece, length), kAdRowWidth);
-  }
-  reader_.close();
-  if (!reader_.error().empty()) {
-    if (err) *err = reader_.error();
-    return false;
-  }
+bool DirectoryTextFile::copyBbsAd(const std::string& path, std::vector<std::string>& warnings,
+                                  std::string* err) {
+  std::string reason;
+  const bool read = copyPieces<kAdLimit>(
+      reader_, path,
+      [&](char* piece, size_t length) {
+        // The piece's last character, normally its line end, becomes a
+        // blank, so the rows follow one another without line ends.
+        if (length > 0) piece[length - 1] = ' ';
+        out_.writeLeft(std::string_view(piece, length), kAdRowWidth);
+      },
+      &reason);
+  if (!written(err)) return false;
+  if (!read) warnings.push_back("BBS ad left out: " + quoteName(path) + ": " + reason);
   return true;
 }
 
@@ -197,25 +215,24 @@ bool DirectoryTextFile::writeCategorySection(
   restore(C4);
 
   if (linesCopied) *linesCopied = 0;
-  if (!reader_.open(newFilPath, err)) return false;
-  char line[kNewFilLimit + 1];
-  for (;;) {
-    LineRead r = reader_.readLine(line, kNewFilLimit);
-    if (r.reachedEnd) break;
-    // Less the last four characters: three trailing columns and the line
-    // end. A shorter piece leaves nothing.
-    size_t length = r.length;
-    if (keep && !keep(std::string_view(line, length))) continue;
-    if (linesCopied) ++*linesCopied;
-    out_.writeLeft(std::string_view(line, length >= 4 ? length - 4 : 0), kLineWidth);
-    out_.newline();
-  }
-  reader_.close();
-  if (!reader_.error().empty()) {
-    if (err) *err = reader_.error();
+  std::string reason;
+  const bool read = copyPieces<kNewFilLimit>(
+      reader_, newFilPath,
+      [&](char* line, size_t length) {
+        if (keep && !keep(std::string_view(line, length))) return;
+        if (linesCopied) ++*linesCopied;
+        // Less the last four characters: three trailing columns and the
+        // line end. A shorter piece leaves nothing.
+        out_.writeLeft(std::string_view(line, length >= 4 ? length - 4 : 0), kLineWidth);
+        out_.newline();
+      },
+      &reason);
+  if (!written(err)) return false;
+  if (!read) {
+    if (err) *err = "cannot read: " + newFilPath + ": " + reason;
     return false;
   }
-  return writeStatus(err);
+  return true;
 }
 
 bool DirectoryTextFile::writeListTotals(const Tally& bbsTally, std::string* err) {
@@ -225,7 +242,7 @@ bool DirectoryTextFile::writeListTotals(const Tally& bbsTally, std::string* err)
   for (Holder h : {T1, T2, T3}) writeHolder(h);
   writeCountLine(T4, files, bytes);
   writeHolder(T5);
-  return writeStatus(err);
+  return written(err);
 }
 
 }  // namespace kel

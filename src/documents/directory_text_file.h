@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/count_format.h"
 #include "platform/dos_text.h"
@@ -18,8 +19,11 @@ inline constexpr int kDocumentLineCapacity = 81;
 
 class DirectoryTextFile {
  public:
-  // The lines go to `out`, which the caller has opened and closes.
-  explicit DirectoryTextFile(DosWriter& out);
+  // The lines go to `out`, which the caller has opened and closes; messages
+  // name the document `name`. Each step
+  // returns false with the whole message in *err: "cannot write: "NAME":
+  // reason", or "cannot read: FILE: reason" for a file it copies from.
+  DirectoryTextFile(DosWriter& out, std::string name);
 
   // The header box's title in place of "Master List of Files" (for the
   // new-files list), centred between its borders; at most 74 characters.
@@ -32,18 +36,18 @@ class DirectoryTextFile {
                        std::string* err);
 
   // Copies the ad at `path` as rows of exactly 80 characters without line
-  // ends. Whether the board uses an ad at all is the caller's test. False
-  // with the reason when the ad cannot be opened or read; the document is
-  // then still sound, so the run may just warn. A failed write of the
-  // document itself is kept in the writer (DosWriter::ok / error).
-  bool copyBbsAd(const std::string& path, std::string* err);
+  // ends. Whether the board uses an ad at all is the caller's test. An ad
+  // that cannot be opened or read is left out with a warning ("BBS ad left
+  // out: ...") in `warnings`: the document is still sound. False only when
+  // the document cannot be written.
+  bool copyBbsAd(const std::string& path, std::vector<std::string>& warnings, std::string* err);
 
   // An empty line, the category box with `description` and the tally's
   // counts, then every line of the sorted work file at `newFilPath` less its
-  // last four characters. False with the reason when the work file cannot be
-  // read or the document cannot be written. *linesCopied, when given, is
-  // the number of file lines written. With `keep`, only the lines it keeps
-  // (as read, line end included); `tally` must count those.
+  // last four characters. False when the work file cannot be read or the
+  // document cannot be written. *linesCopied, when given, is the number of
+  // file lines written. With `keep`, only the lines it keeps (as read, line
+  // end included); `tally` must count those.
   bool writeCategorySection(std::string_view description, const Tally& tally,
                             const std::string& newFilPath, std::string* err,
                             int64_t* linesCopied = nullptr,
@@ -59,7 +63,7 @@ class DirectoryTextFile {
   void writeHolder(Holder h);
   // C4 or T4 with its two counts; the byte count may run past the box.
   void writeCountLine(Holder h, const CountText& files, const CountText& bytes);
-  bool writeStatus(std::string* err) const;
+  bool written(std::string* err) const;
 
   // A line holder keeps its length beside it: a BBS name may hold any byte,
   // NUL included, and must reach the document as it is.
@@ -71,6 +75,7 @@ class DirectoryTextFile {
 
   DosWriter& out_;
   std::string title_;
+  const std::string name_;
   DosReader reader_;  // the ad and the sorted work file, one at a time
   LineHolder holders_[kHolders];
 };

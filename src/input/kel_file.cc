@@ -1,28 +1,12 @@
 #include "input/kel_file.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "text/message_text.h"
 #include "text/text_helpers.h"
 
 namespace kel {
-
-namespace {
-
-// Same path when either file does not exist yet (a work file is made only
-// once its pass needs it).
-bool samePathText(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  auto na = std::filesystem::absolute(a, ec).lexically_normal();
-  if (ec) return false;
-  auto nb = std::filesystem::absolute(b, ec).lexically_normal();
-  return !ec && na == nb;
-}
-
-}  // namespace
 
 int32_t FileRecord::size() const {
   size_t end = length_ < 21 ? length_ : 21;
@@ -144,9 +128,8 @@ bool KelReader::openContinuation() {
   if (!resolveContinuation(&name)) return false;
   std::optional<FileId> id = fileIdentity(name);
   for (const std::string& work : workFiles_) {
-    std::optional<FileId> workId = fileIdentity(work);
-    bool same = (id && workId) ? *id == *workId : samePathText(name, work);
-    if (same) {
+    // A work file is made only once its pass needs it: it may not exist yet.
+    if (sameFile(name, work)) {
       warnOnce("continuation file " + quoteName(written) + " is the work file " + work +
                "; the chain ends there");
       return false;

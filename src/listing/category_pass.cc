@@ -9,13 +9,6 @@ namespace kel {
 
 namespace {
 
-std::string commandFailure(const std::string& command, const CommandResult& r) {
-  std::string text = "\"" + command + "\" ";
-  if (!r.started) return text + "cannot be started: " + r.error;
-  if (r.signal != 0) return text + "was killed by signal " + std::to_string(r.signal);
-  return text + "exited with status " + std::to_string(r.exitStatus);
-}
-
 // Sorts hold_fil into new_fil. new_fil is removed first and must exist
 // afterwards: a sorter that did nothing would otherwise list the previous
 // category's files under this one.
@@ -125,9 +118,8 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
   if (!sortWorkFile(tally.files, ctx, err)) return false;
   ctx.status.endSorting();
 
-  if (!writeBulletinLine(ctx.bulletin, entry.dirName, entry.description, filesText.view(),
-                         bytesText.view(), &reason)) {
-    *err = "cannot write: " + quoteName(ctx.bulletinFileName) + ": " + reason;
+  if (!writeBulletinLine(ctx.bulletin, ctx.bulletinFileName, entry.dirName, entry.description,
+                         filesText.view(), bytesText.view(), err)) {
     return false;
   }
   ctx.bbsTally.files += tally.files;
@@ -135,9 +127,7 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
                         CountText(ctx.bbsTally.bytes).view());
 
   int64_t lines = 0;
-  if (!ctx.list.writeCategorySection(entry.description, tally, ctx.newFile, &reason, &lines)) {
-    *err = ctx.listOut.ok() ? "cannot read: " + ctx.newFile + ": " + reason
-                            : "cannot write: " + quoteName(ctx.listFileName) + ": " + reason;
+  if (!ctx.list.writeCategorySection(entry.description, tally, ctx.newFile, err, &lines)) {
     return false;
   }
   // A sorter that lost lines, or made some up, would leave a box whose

@@ -34,14 +34,12 @@ std::string sortCommand(int64_t files, const std::string& holdFile, const std::s
 struct CategoryPassContext {
   KelReader& kel;
   DirectoryTextFile& list;
-  DosWriter& listOut;      // the Directory Text File's writer, to tell its faults
   DosWriter& bulletin;
   StatusScreen& status;
   CommandInterpreter& commands;
   Tally& bbsTally;
   DosWriter& hold;         // reused by every pass for hold_fil
   std::string kelFileName;       // names for the messages
-  std::string listFileName;
   std::string bulletinFileName;
   // The work files: a board kept by DOS may hold them as HOLD_FIL and NEW_FIL,
   // which are then used in place.

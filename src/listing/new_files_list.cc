@@ -1,9 +1,11 @@
 #include "listing/new_files_list.h"
 
 #include <tuple>
+#include <utility>
 
 #include "documents/update_stamp.h"
 #include "input/kel_file.h"
+#include "text/message_text.h"
 
 namespace kel {
 
@@ -59,7 +61,8 @@ std::optional<LocalDate> parseIsoDate(std::string_view text) {
 
 std::string newFilesTitle(const LocalDate& since) { return "New Files since " + dateText(since); }
 
-NewFilesList::NewFilesList(DosWriter& out, const LocalDate& since) : list_(out), since_(since) {
+NewFilesList::NewFilesList(DosWriter& out, std::string name, const LocalDate& since)
+    : list_(out, std::move(name)), since_(since) {
   list_.setTitle(newFilesTitle(since));
 }
 
@@ -68,8 +71,15 @@ bool NewFilesList::writeListHeader(std::string_view bbsName, std::string_view up
   return list_.writeListHeader(bbsName, updateStamp, err);
 }
 
-bool NewFilesList::copyBbsAd(const std::string& path, std::string* err) {
-  return list_.copyBbsAd(path, err);
+bool NewFilesList::copyBbsAd(const std::string& path, std::vector<std::string>& warnings,
+                             std::string* err) {
+  std::vector<std::string> leftOut;
+  if (!list_.copyBbsAd(path, leftOut, err)) return false;
+  // "BBS ad left out: NAME: reason", naming this list.
+  for (const std::string& w : leftOut) {
+    warnings.push_back("BBS ad left out of the new-files list" + w.substr(w.find(':')));
+  }
+  return true;
 }
 
 bool NewFilesList::isNew(std::string_view line) const {
@@ -81,7 +91,11 @@ bool NewFilesList::addCategory(std::string_view description, const std::string& 
                                std::string* err) {
   // The box comes before the lines and carries their counts: one look
   // through the category's lines first.
-  if (!reader_.open(newFilPath, err)) return false;
+  std::string reason;
+  if (!reader_.open(newFilPath, &reason)) {
+    *err = "cannot read: " + quoteName(newFilPath) + ": " + reason;
+    return false;
+  }
   Tally tally;
   char line[kNewFilLimit + 1];
   for (;;) {
@@ -97,7 +111,7 @@ bool NewFilesList::addCategory(std::string_view description, const std::string& 
   }
   reader_.close();
   if (!reader_.error().empty()) {
-    *err = reader_.error();
+    *err = "cannot read: " + quoteName(newFilPath) + ": " + reader_.error();
     return false;
   }
   if (tally.files == 0) return true;

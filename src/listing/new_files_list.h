@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/count_format.h"
 #include "documents/directory_text_file.h"
@@ -31,16 +32,18 @@ std::string newFilesTitle(const LocalDate& since);
 
 class NewFilesList {
  public:
-  // The lines go to `out`, which the caller has opened and closes.
-  NewFilesList(DosWriter& out, const LocalDate& since);
+  // The lines go to `out`, which the caller has opened and closes; messages
+  // name the list `name`.
+  NewFilesList(DosWriter& out, std::string name, const LocalDate& since);
 
-  // As DirectoryTextFile's, with the list's own title.
+  // As DirectoryTextFile's, with the list's own title; an ad left out is
+  // told as left out of this list.
   bool writeListHeader(std::string_view bbsName, std::string_view updateStamp, std::string* err);
-  bool copyBbsAd(const std::string& path, std::string* err);
+  bool copyBbsAd(const std::string& path, std::vector<std::string>& warnings, std::string* err);
 
   // The category's new files from its sorted work file, in its order: the
   // box and the lines when there is one, nothing otherwise. False with the
-  // reason when the work file cannot be read or the list written.
+  // whole message when the work file cannot be read or the list written.
   bool addCategory(std::string_view description, const std::string& newFilPath,
                    std::string* err);
 

@@ -99,12 +99,6 @@ bool commitDocuments(const std::vector<PendingDocument*>& docs, std::string* err
   return true;
 }
 
-std::string failure(const CommandResult& r) {
-  if (!r.started) return "cannot be started: " + r.error;
-  if (r.signal != 0) return "killed by signal " + std::to_string(r.signal);
-  return "exited with status " + std::to_string(r.exitStatus);
-}
-
 }  // namespace
 
 std::vector<PendingDocument*> EndOfRun::documents() {
@@ -151,8 +145,7 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
     status.afterExternalProgram();
     archived = r.succeeded();
     if (!archived) {
-      *err =
-          "archiver failed: " + quoteName(end.list.target) + ": \"" + *command + "\" " + failure(r);
+      *err = "archiver failed: " + quoteName(end.list.target) + ": " + commandFailure(*command, r);
       completed = false;
     }
   }

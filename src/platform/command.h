@@ -16,6 +16,10 @@ struct CommandResult {
   bool succeeded() const { return started && signal == 0 && exitStatus == 0; }
 };
 
+// How `command` failed, for messages: "\"CMD\" exited with status 3", "...
+// killed by signal 9" or "... cannot be started: REASON".
+std::string commandFailure(const std::string& command, const CommandResult& r);
+
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;

@@ -19,6 +19,13 @@ extern char** environ;
 
 namespace kel {
 
+std::string commandFailure(const std::string& command, const CommandResult& r) {
+  std::string text = "\"" + command + "\" ";
+  if (!r.started) return text + "cannot be started: " + r.error;
+  if (r.signal != 0) return text + "killed by signal " + std::to_string(r.signal);
+  return text + "exited with status " + std::to_string(r.exitStatus);
+}
+
 namespace {
 
 struct WaitCall {

@@ -36,6 +36,11 @@ struct FileId {
 // Follows symbolic links; nothing when the file does not exist.
 std::optional<FileId> fileIdentity(const std::string& path);
 
+// Two names of one file: the same device and inode, or, for files that do
+// not exist yet, the same path once made absolute and normal (symbolic links
+// of the directories followed).
+bool sameFile(const std::string& a, const std::string& b);
+
 // A fresh name beside `target` (same directory) for a temporary file that
 // will be renamed to `target`: "<target>.kel-tmp.<pid>".
 std::string temporaryNameFor(const std::string& target);

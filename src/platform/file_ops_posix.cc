@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <type_traits>
 
 #include "platform/file_ops.h"
@@ -51,6 +53,20 @@ std::optional<FileId> fileIdentity(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::optional<FileId> ia = fileIdentity(a);
+  std::optional<FileId> ib = fileIdentity(b);
+  if (ia || ib) return ia && ib && *ia == *ib;
+  std::error_code ec;
+  std::filesystem::path pa = std::filesystem::absolute(a, ec);
+  if (!ec) pa = std::filesystem::weakly_canonical(pa, ec);
+  if (ec) return false;
+  std::filesystem::path pb = std::filesystem::absolute(b, ec);
+  if (!ec) pb = std::filesystem::weakly_canonical(pb, ec);
+  return !ec && pa == pb;
 }
 
 std::string temporaryNameFor(const std::string& target) {

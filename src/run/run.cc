@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "dialog/install_dialog.h"
 #include "documents/bulletin.h"
@@ -25,20 +26,6 @@ namespace kel {
 namespace {
 
 constexpr int kNamedSkips = 20;  // skipped Category File lines named singly
-
-// Two names of one file: the same device and inode, or, for files that do
-// not exist yet, the same path once made absolute and normal.
-bool sameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::optional<FileId> ia = fileIdentity(a);
-  std::optional<FileId> ib = fileIdentity(b);
-  if (ia || ib) return ia && ib && *ia == *ib;
-  std::error_code ec;
-  std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ec);
-  if (ec) return false;
-  std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), ec);
-  return !ec && pa == pb;
-}
 
 // The board's files as the host holds them: the settings' names resolved.
 struct BoardFiles {
@@ -404,7 +391,6 @@ class Run {
   }
 
   bool writeHeadings() {
-    std::string reason;
     status_.sync();
     if (!createDocument(end_.list, files_.list, settingPlace(Settings::kDirectoryTextFilePath),
                         &report_->error) ||
@@ -416,37 +402,29 @@ class Run {
       if (!createDocument(end_.utf8Copy, files_.utf8Copy, "--utf8", &report_->error)) return false;
       end_.list.writer.setMirror([this](std::string_view bytes) { utf8_.add(bytes); });
     }
+    list_.emplace(end_.list.writer, end_.list.target);
     if (!files_.newList.empty()) {
       if (!createDocument(end_.newList, files_.newList, "--new-list", &report_->error)) return false;
-      newList_.emplace(end_.newList.writer, *env_.newSince);
+      newList_.emplace(end_.newList.writer, end_.newList.target, *env_.newSince);
     }
     std::string stamp = makeUpdateStamp(env_.clock);
-    if (!list_.writeListHeader(settings_.bbsName(), stamp, &reason)) {
-      return writeFault(end_.list, reason);
-    }
-    if (newList_ && !newList_->writeListHeader(settings_.bbsName(), stamp, &reason)) {
-      return writeFault(end_.newList, reason);
-    }
-    if (!writeBulletinHeader(end_.bulletin.writer, settings_.bbsName(), stamp, &reason)) {
-      return writeFault(end_.bulletin, reason);
+    std::string* err = &report_->error;
+    if (!list_->writeListHeader(settings_.bbsName(), stamp, err) ||
+        (newList_ && !newList_->writeListHeader(settings_.bbsName(), stamp, err)) ||
+        !writeBulletinHeader(end_.bulletin.writer, end_.bulletin.target, settings_.bbsName(),
+                             stamp, err)) {
+      return false;
     }
     if (settings_.bbsAdUsed()) {
-      const std::string& ad = files_.bbsAd;
-      if (!list_.copyBbsAd(ad, &reason)) {
-        if (!end_.list.writer.ok()) return writeFault(end_.list, reason);
-        report_->warn("BBS ad left out: " + quoteName(ad) + ": " + reason);
-      } else if (newList_ && !newList_->copyBbsAd(ad, &reason)) {
-        // The ad was just read: only the new-files list itself can fail here.
-        if (!end_.newList.writer.ok()) return writeFault(end_.newList, reason);
-        report_->warn("BBS ad left out of the new-files list: " + quoteName(ad) + ": " + reason);
+      const size_t warned = report_->warnings.size();
+      if (!list_->copyBbsAd(files_.bbsAd, report_->warnings, err)) return false;
+      // An ad the master list could not read is not tried again.
+      if (newList_ && report_->warnings.size() == warned &&
+          !newList_->copyBbsAd(files_.bbsAd, report_->warnings, err)) {
+        return false;
       }
     }
     return true;
-  }
-
-  bool writeFault(const PendingDocument& doc, const std::string& reason) {
-    report_->error = "cannot write: " + quoteName(doc.target) + ": " + reason;
-    return false;
   }
 
   bool openInputs() {
@@ -470,15 +448,13 @@ class Run {
 
   bool categoryPasses() {
     CategoryPassContext ctx{kel_,
-                            list_,
-                            end_.list.writer,
+                            *list_,
                             end_.bulletin.writer,
                             status_,
                             env_.commands,
                             bbsTally_,
                             hold_,
                             kelFile_,
-                            end_.list.target,
                             end_.bulletin.target,
                             files_.holdFile,
                             files_.newFile};
@@ -556,28 +532,21 @@ class Run {
 
   // The category's new files, from the work file its pass sorted.
   bool addNewFiles(const CategoryEntry& entry) {
-    std::string reason;
-    if (newList_->addCategory(entry.description, files_.newFile, &reason)) return true;
-    if (!end_.newList.writer.ok()) return writeFault(end_.newList, reason);
-    report_->error = "cannot read: " + quoteName(files_.newFile) + ": " + reason;
-    return false;
+    return newList_->addCategory(entry.description, files_.newFile, &report_->error);
   }
 
   bool writeTotals() {
-    std::string reason;
-    if (!list_.writeListTotals(bbsTally_, &reason)) return writeFault(end_.list, reason);
+    std::string* err = &report_->error;
+    if (!list_->writeListTotals(bbsTally_, err)) return false;
     if (newList_) {
-      if (!newList_->writeListTotals(&reason)) return writeFault(end_.newList, reason);
+      if (!newList_->writeListTotals(err)) return false;
       if (int64_t n = newList_->undated(); n > 0) {
         report_->warn("new-files list: " + std::string(CountText(n).view()) +
                       (n == 1 ? " file line" : " file lines") +
                       " without a readable date (MM-DD-YY at columns 23-30) left out");
       }
     }
-    if (!writeBulletinTotals(end_.bulletin.writer, bbsTally_, &reason)) {
-      return writeFault(end_.bulletin, reason);
-    }
-    return true;
+    return writeBulletinTotals(end_.bulletin.writer, end_.bulletin.target, bbsTally_, err);
   }
 
   RunEnvironment& env_;
@@ -589,7 +558,7 @@ class Run {
   Settings settings_;
   BoardFiles files_;
   EndOfRun end_;
-  DirectoryTextFile list_{end_.list.writer};
+  std::optional<DirectoryTextFile> list_;  // made once the list's name is known
   Utf8Copy utf8_{end_.utf8Copy.writer};
   std::optional<NewFilesList> newList_;
   DosReader categories_;

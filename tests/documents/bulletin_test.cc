@@ -19,7 +19,7 @@ TEST(Bulletin, HeadingCategoryLinesAndTotals) {
   std::string err;
   DosWriter out;
   ASSERT_TRUE(out.create(dir.file("BLT1.TXT"), &err)) << err;
-  EXPECT_TRUE(writeBulletinHeader(out, "Walnuts ", "Last Updated Dec 21, 1992 at 09:05 PM", &err));
+  EXPECT_TRUE(writeBulletinHeader(out, "BLT1.TXT", "Walnuts ", "Last Updated Dec 21, 1992 at 09:05 PM", &err));
   struct Line {
     const char* dirName;
     const char* description;
@@ -38,9 +38,9 @@ TEST(Bulletin, HeadingCategoryLinesAndTotals) {
       {"NEGATIVE", "Sizes below zero", "-1,000,000,000", "-5"},
   };
   for (const Line& l : lines) {
-    EXPECT_TRUE(writeBulletinLine(out, l.dirName, l.description, l.files, l.bytes, &err)) << err;
+    EXPECT_TRUE(writeBulletinLine(out, "BLT1.TXT", l.dirName, l.description, l.files, l.bytes, &err)) << err;
   }
-  EXPECT_TRUE(writeBulletinTotals(out, {3651, 12884901888}, &err)) << err;
+  EXPECT_TRUE(writeBulletinTotals(out, "BLT1.TXT", {3651, 12884901888}, &err)) << err;
   ASSERT_TRUE(out.close(&err)) << err;
   EXPECT_TRUE(matchesGolden("bulletin.txt", readFile(dir.file("BLT1.TXT"))));
 }
@@ -54,8 +54,8 @@ TEST(Bulletin, LongNameAndNoCategory) {
   ASSERT_TRUE(out.create(dir.file("BLT1.TXT"), &err)) << err;
   std::string name = "The Walnut Node Bulletin Board System of the Northern Hills ";
   ASSERT_EQ(name.size(), 60u);
-  EXPECT_TRUE(writeBulletinHeader(out, name, "Last Updated Jan 5, 1992 at 00:07 AM", &err));
-  EXPECT_TRUE(writeBulletinTotals(out, {0, 0}, &err)) << err;
+  EXPECT_TRUE(writeBulletinHeader(out, "BLT1.TXT", name, "Last Updated Jan 5, 1992 at 00:07 AM", &err));
+  EXPECT_TRUE(writeBulletinTotals(out, "BLT1.TXT", {0, 0}, &err)) << err;
   ASSERT_TRUE(out.close(&err)) << err;
   EXPECT_TRUE(matchesGolden("bulletin_no_category.txt", readFile(dir.file("BLT1.TXT"))));
 }
@@ -66,9 +66,11 @@ TEST(Bulletin, ReportsAFullDisk) {
   ASSERT_TRUE(out.create("/dev/full", &err)) << err;
   bool ok = true;
   // Enough lines to pass the writer's buffer.
-  for (int i = 0; i < 2000 && ok; ++i) ok = writeBulletinLine(out, "DIR", "Files", "1", "1", &err);
+  for (int i = 0; i < 2000 && ok; ++i) {
+    ok = writeBulletinLine(out, "BLT1.TXT", "DIR", "Files", "1", "1", &err);
+  }
   EXPECT_FALSE(ok);
-  EXPECT_EQ(err, "No space left on device");
+  EXPECT_EQ(err, "cannot write: \"BLT1.TXT\": No space left on device");
 }
 
 }  // namespace

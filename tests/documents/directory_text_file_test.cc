@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "golden_support.h"
 #include "support/temp_dir.h"
@@ -26,7 +27,7 @@ std::string document(const TempDir& dir, const std::function<void(DirectoryTextF
   DosWriter out;
   std::string err;
   EXPECT_TRUE(out.create(dir.file("MLIST.TXT"), &err)) << err;
-  DirectoryTextFile list(out);
+  DirectoryTextFile list(out, "MLIST.TXT");
   body(list);
   EXPECT_TRUE(out.close(&err)) << err;
   return readFile(dir.file("MLIST.TXT"));
@@ -94,7 +95,9 @@ TEST(DirectoryTextFile, AdRowsThenTotalsOfAnEmptyBoard) {
   std::string bytes = document(dir, [&](DirectoryTextFile& list) {
     std::string err;
     EXPECT_TRUE(list.writeListHeader("Walnuts ", kStamp37, &err)) << err;
-    EXPECT_TRUE(list.copyBbsAd(adPath, &err)) << err;
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(list.copyBbsAd(adPath, warnings, &err)) << err;
+    EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(list.writeListTotals(Tally{}, &err)) << err;
   });
   EXPECT_TRUE(matchesGolden("ad_rows.txt", bytes));
@@ -105,10 +108,13 @@ TEST(DirectoryTextFile, AdThatCannotBeOpenedIsLeftOut) {
   std::string err;
   std::string bytes = document(dir, [&](DirectoryTextFile& list) {
     EXPECT_TRUE(list.writeListHeader("Walnuts ", kStamp37, &err)) << err;
-    EXPECT_FALSE(list.copyBbsAd(dir.file("NOAD.TXT"), &err));
-    EXPECT_EQ(err, "No such file or directory");
-    EXPECT_FALSE(list.copyBbsAd(dir.file(""), &err));  // the directory itself
-    EXPECT_EQ(err, "Is a directory");
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(list.copyBbsAd(dir.file("NOAD.TXT"), warnings, &err)) << err;
+    EXPECT_TRUE(list.copyBbsAd(dir.file(""), warnings, &err)) << err;  // the directory itself
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "BBS ad left out: \"" + dir.file("NOAD.TXT") +
+                                "\": No such file or directory",
+                            "BBS ad left out: \"" + dir.file("") + "\": Is a directory"}));
     EXPECT_TRUE(list.writeListTotals(Tally{}, &err)) << err;
   });
   EXPECT_TRUE(matchesGolden("no_category.txt", bytes));
@@ -190,9 +196,9 @@ TEST(DirectoryTextFile, ReportsAMissingWorkFileAndAFullDisk) {
   {
     DosWriter out;
     ASSERT_TRUE(out.create(dir.file("MLIST.TXT"), &err)) << err;
-    DirectoryTextFile list(out);
+    DirectoryTextFile list(out, "MLIST.TXT");
     EXPECT_FALSE(list.writeCategorySection("Games", {0, 0}, dir.file("new_fil"), &err));
-    EXPECT_EQ(err, "No such file or directory");
+    EXPECT_EQ(err, "cannot read: " + dir.file("new_fil") + ": No such file or directory");
   }
   {
     // Enough lines to pass the writer's buffer, so the failure shows now.
@@ -201,12 +207,24 @@ TEST(DirectoryTextFile, ReportsAMissingWorkFileAndAFullDisk) {
     std::string newFil = dir.write("new_fil", many);
     DosWriter out;
     ASSERT_TRUE(out.create("/dev/full", &err)) << err;
-    DirectoryTextFile list(out);
+    DirectoryTextFile list(out, "MLIST.TXT");
     err.clear();
     EXPECT_FALSE(list.writeCategorySection("Games", {2000, 2000}, newFil, &err));
-    EXPECT_EQ(err, "No space left on device");
+    EXPECT_EQ(err, "cannot write: \"MLIST.TXT\": No space left on device");
     EXPECT_FALSE(list.writeListTotals({2000, 2000}, &err));
-    EXPECT_EQ(err, "No space left on device");
+    EXPECT_EQ(err, "cannot write: \"MLIST.TXT\": No space left on device");
+  }
+  {
+    // A readable ad on a full disk: an error, not an ad left out.
+    DosWriter out;
+    ASSERT_TRUE(out.create("/dev/full", &err)) << err;
+    DirectoryTextFile list(out, "MLIST.TXT");
+    std::vector<std::string> warnings;
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "ad line\r\n";
+    EXPECT_FALSE(list.copyBbsAd(dir.write("AD.TXT", many), warnings, &err));
+    EXPECT_EQ(err, "cannot write: \"MLIST.TXT\": No space left on device");
+    EXPECT_TRUE(warnings.empty());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "documents/bulletin.h"
 #include "documents/count_format.h"
@@ -137,7 +138,7 @@ std::string section(const std::string& description, const kel::Tally& tally,
   std::string err;
   const std::string file = path("list");
   if (!out.create(file, &err)) std::abort();
-  kel::DirectoryTextFile list(out);
+  kel::DirectoryTextFile list(out, "list");
   if (beforeDescription) {
     KEL_FUZZ_CHECK(list.writeCategorySection(*beforeDescription, beforeTally, path("new_fil"), &err));
     KEL_FUZZ_CHECK(out.close(&err));
@@ -166,9 +167,10 @@ void checkList(Input& in) {
     kel::DosWriter out;
     std::string err;
     if (!out.create(path("list"), &err)) std::abort();
-    kel::DirectoryTextFile list(out);
+    kel::DirectoryTextFile list(out, "list");
     KEL_FUZZ_CHECK(list.writeListHeader(bbsName, stamp, &err));
-    KEL_FUZZ_CHECK(list.copyBbsAd(path("ad"), &err));
+    std::vector<std::string> warnings;
+    KEL_FUZZ_CHECK(list.copyBbsAd(path("ad"), warnings, &err) && warnings.empty());
     KEL_FUZZ_CHECK(out.close(&err));
     const std::string got = readFile(path("list"));
     KEL_FUZZ_CHECK(got.size() >= 5 * 81 + 2);
@@ -198,7 +200,7 @@ void checkList(Input& in) {
     kel::DosWriter out;
     std::string err;
     if (!out.create(path("list"), &err)) std::abort();
-    kel::DirectoryTextFile list(out);
+    kel::DirectoryTextFile list(out, "list");
     KEL_FUZZ_CHECK(list.writeListTotals(t1, &err));
     KEL_FUZZ_CHECK(out.close(&err));
     const std::string got = readFile(path("list"));
@@ -226,9 +228,9 @@ void checkBulletin(Input& in) {
   kel::DosWriter out;
   std::string err;
   if (!out.create(path("bulletin"), &err)) std::abort();
-  KEL_FUZZ_CHECK(kel::writeBulletinHeader(out, bbsName, stamp, &err));
-  KEL_FUZZ_CHECK(kel::writeBulletinLine(out, dirName, desc, files.view(), bytes.view(), &err));
-  KEL_FUZZ_CHECK(kel::writeBulletinTotals(out, total, &err));
+  KEL_FUZZ_CHECK(kel::writeBulletinHeader(out, "bulletin", bbsName, stamp, &err));
+  KEL_FUZZ_CHECK(kel::writeBulletinLine(out, "bulletin", dirName, desc, files.view(), bytes.view(), &err));
+  KEL_FUZZ_CHECK(kel::writeBulletinTotals(out, "bulletin", total, &err));
   KEL_FUZZ_CHECK(out.close(&err));
 
   const std::string want = left(bbsName + "  Master List of Files", 79) + "\r\n" +

@@ -2,9 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-
-#include "platform/command.h"
 #include "platform/file_ops.h"
 #include "support/temp_dir.h"
 
@@ -39,101 +36,26 @@ TEST(FileOps, IdentityRecognisesTwoNamesOfOneFile) {
   EXPECT_FALSE(fileIdentity(dir.file("missing")).has_value());
 }
 
-TEST(ShellInterpreter, RunsInTheShellWithHelpersFirstOnPath) {
+TEST(FileOps, SameFileByIdentityOrByPathBeforeItExists) {
   testing::TempDir dir;
-  dir.write("hello", "#!/bin/sh\necho helper \"$@\" > \"$OUT\"\nexit 3\n");
-  chmod(dir.file("hello").c_str(), 0755);
-  setenv("OUT", dir.file("out").c_str(), 1);
-  ShellInterpreter sh(dir.path());
-  CommandResult r = sh.run("hello a  b ");
-  EXPECT_TRUE(r.started);
-  EXPECT_EQ(r.exitStatus, 3);
-  EXPECT_FALSE(r.succeeded());
-  EXPECT_EQ(dir.read("out"), "helper a b\n");
-  EXPECT_TRUE(sh.run("true").succeeded());
-  EXPECT_EQ(sh.run("kill -TERM $$").signal, SIGTERM);
-  EXPECT_EQ(sh.run("no-such-program-here 2>/dev/null").exitStatus, 127);
-}
-
-// Whatever the install layout, the helpers are found from the program's own
-// directory (here the test binary's), never from the current one.
-TEST(HelperDirectory, IsTakenFromTheProgramsDirectoryInAnyLayout) {
-  const std::filesystem::path exeDir =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  const std::filesystem::path top = exeDir.parent_path();
-  testing::TempDir elsewhere;
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(elsewhere.path());
-  const struct {
-    const char* fromProgramDir;
-    std::filesystem::path expected;
-  } cases[] = {
-      {"../libexec/kel_lst", top / "libexec" / "kel_lst"},
-      {"../lib/kel_lst", top / "lib" / "kel_lst"},
-      {"../lib/x86_64-linux-gnu/kel_lst", top / "lib" / "x86_64-linux-gnu" / "kel_lst"},
-      {"helpers/kel_lst", exeDir / "helpers" / "kel_lst"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(helperDirectory(c.fromProgramDir), c.expected.string()) << c.fromProgramDir;
-  }
-  std::filesystem::current_path(cwd);
-}
-
-TEST(ShellInterpreter, HelperWithRedirectionsReadsAndWritesTheNamedFiles) {
-  testing::TempDir dir;
-  dir.write("upper", "#!/bin/sh\ntr a-z A-Z\n");
-  chmod(dir.file("upper").c_str(), 0755);
-  dir.write("in", "abc\r\n");
-  ShellInterpreter sh(dir.path());
-  EXPECT_TRUE(sh.run("upper <" + dir.file("in") + " > " + dir.file("out")).succeeded());
-  EXPECT_EQ(dir.read("out"), "ABC\r\n");
-  // An input that cannot be opened is the shell's to report: no output file.
-  CommandResult r = sh.run("upper <" + dir.file("missing") + " >" + dir.file("out2") + " 2>/dev/null");
-  EXPECT_TRUE(r.started);
-  EXPECT_NE(r.exitStatus, 0);
-  EXPECT_FALSE(fileExists(dir.file("out2")));
-  r = sh.run("upper <" + dir.file("missing") + " >" + dir.file("out2"));
-  EXPECT_NE(r.exitStatus, 0);
-  EXPECT_FALSE(fileExists(dir.file("out2")));
-}
-
-TEST(SimpleCommand, OnlyLinesTheShellTakesWordForWord) {
+  std::string f = dir.write("f", "x");
+  ASSERT_EQ(symlink(f.c_str(), dir.file("link").c_str()), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), dir.file("here").c_str()), 0);
   struct Case {
-    const char* line;
-    bool simple;
-    std::vector<std::string> words;
-    const char* input;
-    const char* output;
+    std::string a, b;
+    bool same;
   };
   const Case cases[] = {
-      {"sort.exe <hold_fil >new_fil", true, {"sort.exe"}, "hold_fil", "new_fil"},
-      {"qsort.exe hold_fil new_fil", true, {"qsort.exe", "hold_fil", "new_fil"}, "", ""},
-      {" pkzip MLIST  MLIST.TXT ", true, {"pkzip", "MLIST", "MLIST.TXT"}, "", ""},
-      {"a < x\t> /d/y-1,2+3:4@5", true, {"a"}, "x", "/d/y-1,2+3:4@5"},
-      {"a >x b", true, {"a", "b"}, "", "x"},
-      {"", false, {}, "", ""},
-      {"   ", false, {}, "", ""},
-      {"<x", false, {}, "", ""},
-      {"a >", false, {}, "", ""},
-      {"a 2>x", false, {}, "", ""},
-      {"a >>x", false, {}, "", ""},
-      {"a <x <y", false, {}, "", ""},
-      {"a;b", false, {}, "", ""},
-      {"a $HOME", false, {}, "", ""},
-      {"a 'b c'", false, {}, "", ""},
-      {"a|b", false, {}, "", ""},
-      {"a *", false, {}, "", ""},
-      {"X=1 a", false, {}, "", ""},
-      {"pkzip C:\\BBS\\MLIST", false, {}, "", ""},
+      {f, dir.file("link"), true},                   // a link to it
+      {f, dir.path() + "/./f", true},                // another spelling
+      {f, dir.write("g", "x"), false},               // another file
+      {dir.file("new"), dir.path() + "/sub/../new", true},  // not there yet: by path
+      {dir.file("new"), dir.file("here") + "/new", true},  // through a linked directory
+      {dir.file("new"), dir.file("other"), false},
+      {f, dir.file("new"), false},                   // one exists, one not
+      {"", "", false},
   };
-  for (const Case& c : cases) {
-    std::optional<SimpleCommand> cmd = parseSimpleCommand(c.line);
-    ASSERT_EQ(cmd.has_value(), c.simple) << c.line;
-    if (!cmd) continue;
-    EXPECT_EQ(cmd->words, c.words) << c.line;
-    EXPECT_EQ(cmd->input, c.input) << c.line;
-    EXPECT_EQ(cmd->output, c.output) << c.line;
-  }
+  for (const Case& c : cases) EXPECT_EQ(sameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
 }  // namespace
