@@ -46,4 +46,4 @@ deb:
 	@echo "The package: $$(ls $(BUILD)-deb/kel-lst_*.deb)"
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-release $(BUILD)-deb
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-release $(BUILD)-deb $(BUILD)-layout
