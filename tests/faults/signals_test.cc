@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+
 #include "faults/faults_support.h"
 #include "terminal/pty_support.h"
 
@@ -33,108 +37,103 @@ void holdInput(const Board& board) {
   ASSERT_EQ(mkfifo((board / "CATS.DAT").c_str(), 0644), 0);
 }
 
-TEST(Signals, WhileOpeningAnInput) {
-  for (int sig : kSignals) {
-    SCOPED_TRACE(strsignal(sig));
-    Board board;
-    holdInput(board);
-    const Snapshot before = board.snapshot();
-    Launch how;
-    how.during = [sig](pid_t pid) {
-      if (!blockedInOpen(pid)) return false;
-      kill(pid, sig);
-      return true;
-    };
-    Outcome o = board.run(how);
-    EXPECT_TRUE(o.killedBy(sig)) << o.describe();
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(board.snapshot(), before);
+// Without a terminal: each point where the run is held, how the board is
+// made to hold it there, and how to tell it has arrived.
+TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
+  struct Held {
+    const char* what;
+    std::function<void(Board&)> prepare;
+    std::function<bool(Board&, pid_t)> arrived;  // asked again and again
+    bool silent;                                  // nothing on standard error
+  };
+  int writer = -1;  // the write end of the Category File's pipe
+  fs::path sorterPid;
+  const Held points[] = {
+      {"opening an input", holdInput, [](Board&, pid_t pid) { return blockedInOpen(pid); }, true},
+      {"reading an input", holdInput,
+       [&](Board& board, pid_t pid) {
+         // Opening the write end succeeds only once the run has the pipe open
+         // for reading; with nothing written, the run then waits in read().
+         if (writer < 0) {
+           writer = ::open((board / "CATS.DAT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+         }
+         return writer >= 0 && blockedInRead(pid);
+       },
+       true},
+      {"in the sorter",
+       [&](Board& board) {
+         sorterPid = board.dir().parent_path() / "sorter.pid";
+         board.replaceHelper("sort.exe", "echo $$ >" + sorterPid.string() +
+                                             "; exec sleep 30 >/dev/null 2>&1");
+       },
+       [&](Board&, pid_t) { return !readFile(sorterPid).empty(); }, false},
+  };
+  for (const Held& point : points) {
+    for (int sig : kSignals) {
+      SCOPED_TRACE(std::string(point.what) + ", " + strsignal(sig));
+      Board board;
+      writer = -1;
+      sorterPid.clear();
+      point.prepare(board);
+      const Snapshot before = board.snapshot();
+      Launch how;
+      how.during = [&](pid_t pid) {
+        if (!point.arrived(board, pid)) return false;
+        kill(pid, sig);
+        return true;
+      };
+      Outcome o = board.run(how);
+      if (writer >= 0) ::close(writer);
+      EXPECT_TRUE(o.killedBy(sig)) << o.describe();
+      if (point.silent) EXPECT_EQ(o.err, "");
+      EXPECT_EQ(board.snapshot(), before);
+      if (!sorterPid.empty()) {
+        const pid_t sorter = static_cast<pid_t>(std::atol(readFile(sorterPid).c_str()));
+        ASSERT_GT(sorter, 0);
+        EXPECT_FALSE(running(sorter)) << "the sorter is still running";
+        kill(sorter, SIGKILL);
+      }
+    }
   }
 }
 
-TEST(Signals, WhileReadingAnInput) {
-  for (int sig : kSignals) {
-    SCOPED_TRACE(strsignal(sig));
-    Board board;
-    holdInput(board);
-    const Snapshot before = board.snapshot();
-    int writer = -1;
-    Launch how;
-    how.during = [&](pid_t pid) {
-      // Opening the write end succeeds only once the run has the pipe open
-      // for reading; with nothing written, the run then waits in read().
-      if (writer < 0) writer = ::open((board / "CATS.DAT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (writer < 0 || !blockedInRead(pid)) return false;
-      kill(pid, sig);
-      return true;
-    };
-    Outcome o = board.run(how);
-    if (writer >= 0) ::close(writer);
-    EXPECT_TRUE(o.killedBy(sig)) << o.describe();
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(board.snapshot(), before);
-  }
-}
-
-TEST(Signals, WhileTheSorterRuns) {
-  for (int sig : kSignals) {
-    SCOPED_TRACE(strsignal(sig));
-    Board board;
-    const fs::path pidFile = board.dir().parent_path() / "sorter.pid";
-    board.replaceHelper("sort.exe", "echo $$ >" + pidFile.string() + "; exec sleep 30 >/dev/null 2>&1");
-    const Snapshot before = board.snapshot();
-    Launch how;
-    how.during = [&](pid_t pid) {
-      if (readFile(pidFile).empty()) return false;
-      kill(pid, sig);
-      return true;
-    };
-    Outcome o = board.run(how);
-    EXPECT_TRUE(o.killedBy(sig)) << o.describe();
-    EXPECT_EQ(board.snapshot(), before);
-    const pid_t sorter = static_cast<pid_t>(std::atol(readFile(pidFile).c_str()));
-    ASSERT_GT(sorter, 0);
-    EXPECT_FALSE(running(sorter)) << "the sorter is still running";
-    kill(sorter, SIGKILL);
-  }
-}
-
-// On a terminal: the screen was in use when the signal came.
-TEST(Signals, TheTerminalIsGivenBack) {
-  for (int sig : kSignals) {
-    SCOPED_TRACE(strsignal(sig));
-    Board board;
-    holdInput(board);
-    const Snapshot before = board.snapshot();
-    test::PtyTerminal term;
-    ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));
-    ASSERT_TRUE(term.waitFor([&] { return blockedInOpen(term.pid()); }));
-    kill(term.pid(), sig);
-    EXPECT_EQ(term.waitExit(), 128 + sig);
-    EXPECT_FALSE(term.altScreen());
-    EXPECT_TRUE(term.cursorVisible());
-    EXPECT_TRUE(term.canonicalEcho());
-    EXPECT_EQ(board.snapshot(), before);
-  }
-}
-
-TEST(Signals, DuringTheInstallDialog) {
-  for (int sig : kSignals) {
-    SCOPED_TRACE(strsignal(sig));
-    Board board;
-    fs::remove(board / "kel_lst.cfg");
-    const Snapshot before = board.snapshot();
-    test::PtyTerminal term;
-    ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));
-    ASSERT_TRUE(term.waitForText(10, 14, "What is the name of your BBS?"));
-    term.type("Half an answer");
-    ASSERT_TRUE(term.waitForText(17, 14, "Half an answer"));
-    kill(term.pid(), sig);
-    EXPECT_EQ(term.waitExit(), 128 + sig);
-    EXPECT_FALSE(term.altScreen());
-    EXPECT_TRUE(term.cursorVisible());
-    EXPECT_TRUE(term.canonicalEcho());
-    EXPECT_EQ(board.snapshot(), before);  // no kel_lst.cfg, not even in part
+// On a terminal: the screen was in use when the signal came, while the run
+// waited on an input or in the set-up questions; the terminal is given back.
+TEST(Signals, GiveTheTerminalBack) {
+  struct Held {
+    const char* what;
+    std::function<void(Board&)> prepare;
+    std::function<void(Board&, test::PtyTerminal&)> reach;  // asserts on the way
+  };
+  const Held points[] = {
+      {"opening an input", holdInput,
+       [](Board&, test::PtyTerminal& term) {
+         ASSERT_TRUE(term.waitFor([&] { return blockedInOpen(term.pid()); }));
+       }},
+      {"in the install dialog", [](Board& board) { fs::remove(board / "kel_lst.cfg"); },
+       [](Board&, test::PtyTerminal& term) {
+         ASSERT_TRUE(term.waitForText(10, 14, "What is the name of your BBS?"));
+         term.type("Half an answer");
+         ASSERT_TRUE(term.waitForText(17, 14, "Half an answer"));
+       }},
+  };
+  for (const Held& point : points) {
+    for (int sig : kSignals) {
+      SCOPED_TRACE(std::string(point.what) + ", " + strsignal(sig));
+      Board board;
+      point.prepare(board);
+      const Snapshot before = board.snapshot();  // in the dialog: no kel_lst.cfg, not even in part
+      test::PtyTerminal term;
+      ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));
+      point.reach(board, term);
+      if (::testing::Test::HasFatalFailure()) return;
+      kill(term.pid(), sig);
+      EXPECT_EQ(term.waitExit(), 128 + sig);
+      EXPECT_FALSE(term.altScreen());
+      EXPECT_TRUE(term.cursorVisible());
+      EXPECT_TRUE(term.canonicalEcho());
+      EXPECT_EQ(board.snapshot(), before);
+    }
   }
 }
 
