@@ -176,8 +176,9 @@ std::vector<std::string> Board::commandLine(bool unprivileged) const {
 
 Outcome Board::run(const Launch& how) const {
   const bool dropRoot = how.unprivileged && handOver();
-  int outPipe[2], errPipe[2], goPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(goPipe, O_CLOEXEC) != 0)
+  int outPipe[2], errPipe[2], goPipe[2], execPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 ||
+      pipe2(goPipe, O_CLOEXEC) != 0 || pipe2(execPipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -208,8 +209,15 @@ Outcome Board::run(const Launch& how) const {
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ::close(goPipe[0]);
+  ::close(execPipe[1]);
   if (how.beforeStart) how.beforeStart(pid);
   ::close(goPipe[1]);
+  // Until the exec the child is a copy of this test, whose memory is no
+  // measure of the program's: the close-on-exec pipe closes at the exec.
+  char ignored;
+  while (::read(execPipe[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  ::close(execPipe[0]);
   Outcome o;
   bool outOpen = true, errOpen = true, poking = static_cast<bool>(how.during);
   rusage usage{};
