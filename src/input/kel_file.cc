@@ -26,9 +26,15 @@ KelReader::KelReader(std::vector<std::string>& warnings) : warnings_(warnings) {
 bool KelReader::open(const std::string& path, std::string* err) {
   close();
   if (!kel_.open(path, err)) return false;
-  kelPath_ = path;
-  kelId_ = fileIdentity(path);
-  passEnded_ = true;
+  currentName_ = path;
+  continuationName_.clear();
+  continuationPaths_.clear();
+  visited_.clear();
+  if (std::optional<FileId> id = fileIdentity(path)) visited_.push_back(*id);
+  firstLine_ = true;
+  recordNumber_ = 0;
+  error_.clear();
+  ended_ = false;
   return true;
 }
 
@@ -36,27 +42,13 @@ void KelReader::close() {
   continuation_.close();
   kel_.close();
   current_ = &kel_;
-  passEnded_ = true;
+  ended_ = true;
 }
 
 void KelReader::setWorkFiles(std::vector<std::string> paths) { workFiles_ = std::move(paths); }
 
-bool KelReader::startRecordPass(std::string* err) {
-  continuation_.close();
-  current_ = &kel_;
-  currentName_ = kelPath_;
-  continuationName_.clear();
-  firstLine_ = true;
-  recordNumber_ = 0;
-  error_.clear();
-  visited_.clear();
-  if (kelId_) visited_.push_back(*kelId_);
-  passEnded_ = !kel_.rewind(err);
-  return !passEnded_;
-}
-
 bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
-  for (bool first = true; !passEnded_; first = false) {
+  for (bool first = true; !ended_; first = false) {
     if (!first) r = current_->readLineView(kKelLineLimit);
     if (!r.reachedEnd) {
       if (firstLine_) {
@@ -75,17 +67,21 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
       if (current_ == &kel_) {
         error_ = current_->error();
       } else {
-        warnOnce("cannot read continuation file " + quoteName(currentName_) + ": " + current_->error() +
-                 "; the chain ends there");
+        warnings_.push_back("cannot read continuation file " + quoteName(currentName_) + ": " +
+                            current_->error() + "; the chain ends there");
       }
       continuation_.close();
-      passEnded_ = true;
+      ended_ = true;
       break;
+    }
+    if (r.length > 0) {
+      warnings_.push_back("last line of " + quoteName(currentName_) +
+                          " not read: it has no line end");
     }
     continuation_.close();
     // A file without a first line names no next file.
     if (firstLine_ || continuationName_.empty() || !openContinuation()) {
-      passEnded_ = true;
+      ended_ = true;
       break;
     }
   }
@@ -106,18 +102,13 @@ bool KelReader::resolveContinuation(std::string* path) {
     *path = name;
     return true;
   }
-  auto known = std::find_if(resolved_.begin(), resolved_.end(),
-                            [&](const auto& entry) { return entry.first == name; });
-  if (known == resolved_.end()) {
-    resolved_.emplace_back(name, names_->resolve(name));
-    known = resolved_.end() - 1;
-  }
-  if (!known->second.ok()) {
-    warnOnce("cannot open continuation file " + quoteName(name) + ": " + known->second.error +
-             "; the chain ends there");
+  ResolvedName resolved = names_->resolve(name);
+  if (!resolved.ok()) {
+    warnings_.push_back("cannot open continuation file " + quoteName(name) + ": " +
+                        resolved.error + "; the chain ends there");
     return false;
   }
-  *path = known->second.path;
+  *path = std::move(resolved.path);
   return true;
 }
 
@@ -126,23 +117,21 @@ bool KelReader::openContinuation() {
   const std::string& written = continuationName_;
   std::string name;
   if (!resolveContinuation(&name)) return false;
+  continuationPaths_.push_back(name);
   std::optional<FileId> id = fileIdentity(name);
   for (const std::string& work : workFiles_) {
     // A work file is made only once its pass needs it: it may not exist yet.
     if (sameFile(name, work)) {
-      warnOnce("continuation file " + quoteName(written) + " is the work file " + work +
-               "; the chain ends there");
+      warnings_.push_back("continuation file " + quoteName(written) + " is the work file " + work +
+                          "; the chain ends there");
       return false;
     }
   }
   if (id) {
     for (const FileId& seen : visited_) {
       if (seen == *id) {
-        if (!cycleWarned_) {
-          cycleWarned_ = true;
-          warnings_.push_back("continuation file " + quoteName(written) +
-                              " was already read in this pass; the chain ends there");
-        }
+        warnings_.push_back("continuation file " + quoteName(written) +
+                            " was already read in this pass; the chain ends there");
         return false;
       }
     }
@@ -151,7 +140,8 @@ bool KelReader::openContinuation() {
   // The name is database text, which uploaders may have typed: only a
   // regular file is read, never a device or a named pipe.
   if (!continuation_.openRegular(name, &reason)) {
-    warnOnce("cannot open continuation file " + quoteName(written) + ": " + reason + "; the chain ends there");
+    warnings_.push_back("cannot open continuation file " + quoteName(written) + ": " + reason +
+                        "; the chain ends there");
     return false;
   }
   if (id) visited_.push_back(*id);
@@ -160,13 +150,6 @@ bool KelReader::openContinuation() {
   firstLine_ = true;
   continuationName_.clear();
   return true;
-}
-
-void KelReader::warnOnce(std::string message) {
-  for (const std::string& w : warned_)
-    if (w == message) return;
-  warned_.push_back(message);
-  warnings_.push_back(std::move(message));
 }
 
 }  // namespace kel

@@ -68,48 +68,45 @@ class FileRecord {
 // when the line names none.
 std::string continuationName(const char* firstLine);
 
-// Reads the records of the KEL file and its chain, from the start in every
-// category's pass. Owns the open KEL file (open for the whole run) and the
-// continuation file being read (open only while it is read).
+// Reads the records of the KEL file and its chain, once per run, in file
+// order. Owns the open KEL file and the continuation file being read (open
+// only while it is read).
 //
 // Chain faults do not stop the run: they end the chain there and add one
-// line to `warnings`, each distinct warning once per run (the same chain is
-// walked again in every pass):
-//  - a continuation file that cannot be opened, or is not a regular file
-//    (the name is database text: a device or a named pipe is never read);
+// line to `warnings`:
+//  - a continuation file that cannot be opened or read, or is not a regular
+//    file (the name is database text: a device or a named pipe is never
+//    read);
 //  - a continuation name that cannot be resolved (a drive not mapped, a
 //    name matching several files);
 //  - a continuation file that is one of the work files (setWorkFiles): the
-//    category pass rewrites them, so reading one would mix categories;
-//  - a continuation file already read in this pass, the KEL file included:
-//    following it would never end.
+//    category passes rewrite them;
+//  - a continuation file already read, the KEL file included: following it
+//    would never end.
+// A file whose last line has no line end warns too: that line is no record.
 class KelReader {
  public:
   explicit KelReader(std::vector<std::string>& warnings);
   KelReader(const KelReader&) = delete;
   KelReader& operator=(const KelReader&) = delete;
 
-  // Opens the KEL file. False with the system's reason.
+  // Opens the KEL file; reading starts at its first line. False with the
+  // system's reason.
   bool open(const std::string& path, std::string* err);
   void close();
 
-  // Files a continuation name must not be (hold_fil, new_fil). Given by path,
-  // since the sorter makes new_fil anew in every pass: their identities are
-  // taken when a continuation file comes up.
+  // Files a continuation name must not be (hold_fil, new_fil). Given by path:
+  // new_fil may not exist yet when the chain is read.
   void setWorkFiles(std::vector<std::string> paths);
 
-  // How continuation names (as DOS wrote them) become host paths; each name
-  // is resolved once per run. Without it names are taken as written.
+  // How continuation names (as DOS wrote them) become host paths. Without
+  // it names are taken as written.
   void setNames(const NameResolver* names) { names_ = names; }
 
-  // Rewinds the KEL file; the record number goes back to 0. False with the
-  // system's reason when the file cannot be repositioned.
-  bool startRecordPass(std::string* err);
-
-  // The next record of the pass, or false at its end (the KEL file and the
-  // whole chain read; every continuation file closed again).
+  // The next record, or false at the end of the database (the KEL file and
+  // the whole chain read, every continuation file closed again).
   bool nextRecord(FileRecord& record) {
-    if (passEnded_) return false;
+    if (ended_) return false;
     LineView r = current_->readLineView(kKelLineLimit);
     // Any line but a file's first and its end is simply the next record.
     if (!r.reachedEnd && !firstLine_) {
@@ -120,26 +117,16 @@ class KelReader {
     return nextRecordFrom(r, record);
   }
 
-  // Passes over records that do not carry `code`, at most `max`, as if each
-  // had been given out by nextRecord, and returns how many. Only standard
-  // lines past a file's first are passed over; it stops before any other.
-  size_t skipRecordsWithout(std::string_view code, size_t max) {
-    if (passEnded_ || firstLine_) return 0;
-    const char c0 = code.size() == 3 ? code[0] : '\0';
-    const char c1 = code.size() == 3 ? code[1] : '\0';
-    const char c2 = code.size() == 3 ? code[2] : '\n';  // no standard line has it
-    size_t n = current_->skipStandardLines(
-        max, [=](const char* p) { return p[77] != c0 || p[78] != c1 || p[79] != c2; });
-    recordNumber_ = static_cast<int32_t>(static_cast<uint32_t>(recordNumber_) +
-                                         static_cast<uint32_t>(n));
-    return n;
-  }
-
-  // Records given out in this pass; the last record's number.
+  // Records given out so far; the last record's number.
   int32_t recordNumber() const { return recordNumber_; }
 
-  // The system's reason when a read of the KEL file itself failed (the pass
-  // then ended early), or empty. Cleared by startRecordPass.
+  // The host path of every continuation name a first line gave and that
+  // could be resolved, in chain order, whether or not that file could be
+  // read: the files the board's database goes by.
+  const std::vector<std::string>& continuationPaths() const { return continuationPaths_; }
+
+  // The system's reason when a read of the KEL file itself failed (the
+  // records then ended early), or empty.
   const std::string& error() const { return error_; }
 
  private:
@@ -148,25 +135,19 @@ class KelReader {
   bool openContinuation();
   // The host path of continuationName_, or false after a warning.
   bool resolveContinuation(std::string* path);
-  void warnOnce(std::string message);
 
   std::vector<std::string>& warnings_;
   DosReader kel_;
   DosReader continuation_;
   DosReader* current_ = &kel_;
-  std::string kelPath_;
-  std::optional<FileId> kelId_;
-  std::string currentName_;     // the file being read, for warnings
+  std::string currentName_;       // the file being read, for warnings
   std::string continuationName_;  // named by the current file's first line
+  std::vector<std::string> continuationPaths_;
   std::vector<std::string> workFiles_;
   const NameResolver* names_ = nullptr;
-  // Names resolved in an earlier pass: the chain is walked once per category.
-  std::vector<std::pair<std::string, ResolvedName>> resolved_;
-  std::vector<FileId> visited_;  // files read in this pass
-  std::vector<std::string> warned_;
-  bool cycleWarned_ = false;
+  std::vector<FileId> visited_;  // files read so far
   bool firstLine_ = true;
-  bool passEnded_ = true;
+  bool ended_ = true;
   int32_t recordNumber_ = 0;
   std::string error_;
   char line_[kKelLineLimit + 1] = {};  // the first line of the current file

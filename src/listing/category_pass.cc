@@ -44,23 +44,8 @@ std::string sortCommand(int64_t files, const std::string& holdFile, const std::s
   return "sort.exe <" + holdFile + " >" + newFile;
 }
 
-// At most this many records between two updates of the screen: a few
-// microseconds of reading.
-constexpr size_t kRecordsShownAtOnce = 256;
-
-bool selectRecord(const FileRecord& record, std::string_view areaCode, DosWriter& hold,
-                  Tally& categoryTally, Tally& bbsTally) {
-  if (!record.areaCodeEquals(areaCode)) return false;
-  hold.writeLeft(record.listingText(), 80);
-  hold.newline();
-  int32_t size = record.size();
-  bbsTally.bytes += size;
-  categoryTally.bytes += size;
-  ++categoryTally.files;
-  return true;
-}
-
-bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::string* err) {
+bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassContext& ctx,
+                     std::string* err) {
   std::string reason;
   ctx.status.beginCategory(entry.dirName, entry.description);
   // Made anew rather than emptied: a file system that delays allocation
@@ -72,43 +57,27 @@ bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::
     *err = "cannot create: " + holdFile + ": " + reason;
     return false;
   }
-  if (!ctx.kel.startRecordPass(&reason)) {
-    *err = "cannot read: " + quoteName(ctx.kelFileName) + ": " + reason;
-    return false;
+  const Tally tally = ctx.records.tally(category);
+  CountText filesText(tally.files), bytesText(tally.bytes);
+  // The screen ends as if every record had been shown in turn: the last
+  // record's number, the category's final counts. A byte count that went
+  // down left the tail of a longer text on its row, so then the counts are
+  // shown line by line, as they grew.
+  const int32_t records = ctx.records.records();
+  if (records != 0) ctx.status.showRecord(records);
+  std::function<void(std::string_view)> eachLine;
+  Tally running;
+  if (records != 0 && ctx.records.hasNegativeSize(category)) {
+    eachLine = [&](std::string_view line) {
+      running.bytes += FileRecord(line.data(), line.size()).size();
+      ++running.files;
+      ctx.status.showCategoryCounts(CountText(running.files).view(),
+                                    CountText(running.bytes).view());
+    };
   }
-  const std::string_view areaCode(entry.areaCode);
-  Tally tally;
-  // The texts of 0 and 0 stand for a pass without records.
-  CountText filesText(0), bytesText(0);
-  FileRecord record;
-  while (true) {
-    // Most records belong to other categories: a run of them leaves the
-    // screen as the last of them would, so it is shown once.
-    if (ctx.kel.skipRecordsWithout(areaCode, kRecordsShownAtOnce) != 0) {
-      ctx.status.showRecord(ctx.kel.recordNumber());
-      ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
-    }
-    if (!ctx.kel.nextRecord(record)) break;
-    if (pendingTermination() != 0) break;  // a large database takes a while
-    ctx.status.showRecord(ctx.kel.recordNumber());
-    // The count texts change only with the tally: most records of a pass
-    // belong to other categories, so their area code is looked at here.
-    if (record.areaCodeEquals(areaCode) &&
-        selectRecord(record, areaCode, ctx.hold, tally, ctx.bbsTally)) {
-      filesText.set(tally.files);
-      bytesText.set(tally.bytes);
-    }
-    ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
-  }
-  if (!ctx.kel.error().empty()) {
-    *err = "cannot read: " + quoteName(ctx.kelFileName) + ": " + ctx.kel.error();
-    return false;
-  }
-  // A termination signal ends the pass early: end before the sort.
-  if (pendingTermination() != 0) {
-    *err = "interrupted";
-    return false;
-  }
+  if (!ctx.records.writeLines(category, ctx.hold, eachLine, err)) return false;
+  if (records != 0) ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
+  ctx.bbsTally.bytes += tally.bytes;
   if (!ctx.hold.close(&reason)) {
     *err = "cannot write: " + ctx.holdFile + ": " + reason;
     return false;

@@ -1,6 +1,7 @@
-// One category's share of the documents: its files selected from the KEL
-// file into hold_fil and counted, sorted by an external program into
-// new_fil, then its bulletin line and its boxed section of the master list.
+// One category's share of the documents: its files, routed to it by the one
+// read of the database, written to hold_fil, sorted by an external program
+// into new_fil, then its bulletin line and its boxed section of the master
+// list.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 #include "documents/count_format.h"
 #include "documents/directory_text_file.h"
 #include "input/category_file.h"
-#include "input/kel_file.h"
+#include "listing/category_records.h"
 #include "platform/command.h"
 #include "platform/dos_text.h"
 
@@ -32,7 +33,7 @@ std::string sortCommand(int64_t files, const std::string& holdFile, const std::s
 
 // What every pass works with, owned by the run.
 struct CategoryPassContext {
-  KelReader& kel;
+  CategoryRecords& records;
   DirectoryTextFile& list;
   DosWriter& bulletin;
   StatusScreen& status;
@@ -47,15 +48,11 @@ struct CategoryPassContext {
   std::string newFile = kNewFile;
 };
 
-// The record step: a record that carries `areaCode` goes to hold_fil as an
-// 80-column line ("%-80.80s\n" of its listing text), and its size counts in
-// both tallies. Returns whether it was selected.
-bool selectRecord(const FileRecord& record, std::string_view areaCode, DosWriter& hold,
-                  Tally& categoryTally, Tally& bbsTally);
-
-// The whole pass for one category. False with "what: file: reason" in *err
+// The whole pass for one category, `category` as numbered by
+// ctx.records.addCategory. False with "what: file: reason" in *err
 // when a file cannot be written or read, or the sort fails; the run then
 // ends in error.
-bool runCategoryPass(const CategoryEntry& entry, CategoryPassContext& ctx, std::string* err);
+bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassContext& ctx,
+                     std::string* err);
 
 }  // namespace kel

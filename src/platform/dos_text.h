@@ -161,7 +161,8 @@ class DosWriter {
 
   // Text, with each '\n' written as CR LF.
   void write(std::string_view text);
-  // Bytes as they are, line ends included: for a file that is not DOS text.
+  // Bytes as they are, line ends included: for a file that is not DOS text,
+  // or bytes already in DOS form.
   void writeBytes(std::string_view bytes);
   void put(char c);
   // "%-W.Ws": text left-aligned in exactly `width` columns, cut after them.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kel {
 
@@ -94,6 +95,31 @@ bool copyOwnerAndMode(int fd, const std::string& model, std::string* err);
 // when it can (or does not exist yet): a directory, not a regular file, or
 // another user's file in a sticky directory.
 std::string replaceProblem(const std::string& path);
+
+// A file without a name in the current directory, for data the run puts
+// aside while it works: nothing is left behind however the run ends.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ~ScratchFile() { close(); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // False with the system's reason.
+  bool create(std::string* err);
+  // Appends the pieces, in order, at the end. False with the reason.
+  bool append(const std::string_view* pieces, size_t count, std::string* err);
+  // Reads `length` bytes from `offset`, all written before. False with the
+  // reason.
+  bool readAt(uint64_t offset, char* buf, size_t length, std::string* err);
+  uint64_t size() const { return size_; }
+  void close();
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
 
 // The system's reason for errno `code`, e.g. "No such file or directory".
 std::string systemReason(int code);

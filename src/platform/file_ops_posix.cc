@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <type_traits>
 
 #include "platform/file_ops.h"
+#include "platform/signals.h"
 
 namespace kel {
 
@@ -215,6 +218,80 @@ std::string replaceProblem(const std::string& path) {
     return systemReason(EPERM) + " (another user's file in a sticky directory)";
   }
   return {};
+}
+
+bool ScratchFile::create(std::string* err) {
+  close();
+  int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a name removed at once.
+    char name[] = "kel_lst-scratch.XXXXXX";
+    fd = mkostemp(name, O_CLOEXEC);
+    if (fd >= 0 && unlink(name) != 0) {
+      int e = errno;
+      ::close(fd);
+      unlink(name);
+      errno = e;
+      fd = -1;
+    }
+  }
+  if (fd < 0) {
+    if (err) *err = systemReason(errno);
+    return false;
+  }
+  fd_ = fd;
+  size_ = 0;
+  return true;
+}
+
+bool ScratchFile::append(const std::string_view* pieces, size_t count, std::string* err) {
+  iovec iov[IOV_MAX];
+  size_t next = 0;    // the first piece not yet written whole
+  size_t skip = 0;    // bytes of it already written
+  while (next < count) {
+    size_t n = 0;
+    for (size_t i = next; i < count && n < IOV_MAX; ++i, ++n) {
+      size_t from = i == next ? skip : 0;
+      iov[n].iov_base = const_cast<char*>(pieces[i].data() + from);
+      iov[n].iov_len = pieces[i].size() - from;
+    }
+    ssize_t w = ::writev(fd_, iov, static_cast<int>(n));
+    if (w < 0) {
+      if (errno == EINTR && pendingTermination() == 0) continue;
+      if (err) *err = systemReason(errno);
+      return false;
+    }
+    size_ += static_cast<uint64_t>(w);
+    size_t done = static_cast<size_t>(w);
+    while (next < count && done >= pieces[next].size() - skip) {
+      done -= pieces[next].size() - skip;
+      skip = 0;
+      ++next;
+    }
+    skip += done;
+  }
+  return true;
+}
+
+bool ScratchFile::readAt(uint64_t offset, char* buf, size_t length, std::string* err) {
+  while (length > 0) {
+    ssize_t r = ::pread(fd_, buf, length, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR && pendingTermination() == 0) continue;
+    if (r <= 0) {
+      if (err) *err = r < 0 ? systemReason(errno) : "the file ended early";
+      return false;
+    }
+    buf += r;
+    length -= static_cast<size_t>(r);
+    offset += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+void ScratchFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
 }
 
 std::string systemReason(int code) {

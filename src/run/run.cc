@@ -12,6 +12,7 @@
 #include "input/kel_file.h"
 #include "listing/category_pass.h"
 #include "listing/new_files_list.h"
+#include "listing/category_records.h"
 #include "packaging/archiver.h"
 #include "packaging/finish_run.h"
 #include "platform/board_lock.h"
@@ -36,31 +37,6 @@ struct BoardFiles {
   std::string utf8Copy, newList;  // from the command line, when asked for
 };
 
-// The files of the KEL file's chain as the category passes will follow it.
-std::vector<std::string> continuationFiles(const std::string& kelPath,
-                                           const NameResolver& names) {
-  std::vector<std::string> chain;
-  std::vector<FileId> seen;
-  std::string path = kelPath;
-  DosReader in;
-  char line[kKelLineLimit + 1];
-  for (;;) {
-    std::optional<FileId> id = fileIdentity(path);
-    if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) break;
-    seen.push_back(*id);
-    std::string ignored;
-    if (!in.openRegular(path, &ignored)) break;
-    LineRead r = in.readLine(line, kKelLineLimit);
-    in.close();
-    if (r.reachedEnd) break;
-    ResolvedName next = names.resolve(continuationName(line));
-    if (!next.ok() || next.path.empty()) break;
-    path = std::move(next.path);
-    chain.push_back(path);
-  }
-  return chain;
-}
-
 struct NamedFile {
   const char* role;
   std::string name;
@@ -69,8 +45,8 @@ struct NamedFile {
 // A slip in the settings must never overwrite the board's own files: the
 // documents may not be an input, a work file or each other, and no input
 // may be a work file, which every category pass rewrites.
-bool checkFileRoles(const Settings& s, const BoardFiles& files, const NameResolver& names,
-                    std::string* err) {
+bool checkFileRoles(const Settings& s, const BoardFiles& files,
+                    const std::vector<std::string>& continuationPaths, std::string* err) {
   std::vector<NamedFile> outputs = {
       {"the Directory Text File", files.list},
       {"the bulletin", files.bulletin},
@@ -89,8 +65,8 @@ bool checkFileRoles(const Settings& s, const BoardFiles& files, const NameResolv
   // continuation file that is a work file only ends the chain, with a
   // warning, so it is not checked against the work files here.)
   std::vector<NamedFile> chain;
-  for (std::string& name : continuationFiles(files.kelFile, names)) {
-    chain.push_back({"a continuation file of the KEL file", std::move(name)});
+  for (const std::string& path : continuationPaths) {
+    chain.push_back({"a continuation file of the KEL file", path});
   }
 
   auto clash = [&](const NamedFile& out, const NamedFile& other) {
@@ -132,23 +108,6 @@ std::string countsText(const Tally& t) {
   text += t.files == 1 ? " file, " : " files, ";
   text += CountText(t.bytes).view();
   return text + (t.bytes == 1 ? " byte" : " bytes");
-}
-
-// The number of categories the passes will run, for the progress lines:
-// the passes' own reading of the Category File, once more. Only a regular
-// file can be read twice; otherwise nothing.
-std::optional<int64_t> countCategories(const std::string& path) {
-  DosReader in;
-  std::string ignored;
-  if (!in.openRegular(path, &ignored)) return std::nullopt;
-  CategoryLine line;
-  CategoryEntry entry;
-  int64_t n = 0;
-  while (readCategoryLine(in, line)) {
-    if (parseCategoryLine(line, entry) == CategoryLineKind::Entry) ++n;
-  }
-  if (!in.error().empty()) return std::nullopt;
-  return n;
 }
 
 // Everything that could keep a document from replacing last night's is
@@ -203,16 +162,21 @@ class Run {
     if (!loadConfiguration()) return fail();
     if (!lockBoard()) return fail();
     if (!resolveSettings()) return fail();
-    if (!checkFileRoles(settings_, files_, names_, &report_->error)) return fail();
+    status_.beginRun();
+    // The inputs are read whole first: the check of the file names needs
+    // the chain, and every category then works on the same snapshot.
+    // Their faults are told once the documents are started, as if the
+    // inputs had been opened then.
+    if (!readInputs()) return fail();
+    if (!checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
+      return fail();
+    }
     removeLeftovers();
     warnOfOtherWriters();
-    status_.beginRun();
     if (!writeHeadings()) return fail();
-    if (!openInputs()) return fail();
+    if (!reportInputs()) return fail();
     if (!categoryPasses()) return fail();
     if (!writeTotals()) return fail();
-    categories_.close();
-    kel_.close();
     end_.compressionLetter = settings_.compressionLetter();
     ArchiverNames archived = archiverNames(settings_.compressedFilePath(),
                                            settings_.directoryTextFilePath(), files_.compressed,
@@ -230,7 +194,6 @@ class Run {
 
  private:
   ExitStatus fail() {
-    categories_.close();
     kel_.close();
     abandonRun(end_, status_);
     // A termination signal is often what made the step fail: it is recorded.
@@ -427,38 +390,47 @@ class Run {
     return true;
   }
 
-  bool openInputs() {
+  // The Category File, then the KEL file and its chain, each read once.
+  // False only for a termination signal; other faults wait in inputError_.
+  bool readInputs() {
     std::string reason;
     categoryFile_ = files_.categoryFile;
     kelFile_ = files_.kelFile;
     status_.sync();
-    if (!categories_.open(categoryFile_, &reason)) {
-      report_->error = "cannot open: " + quoteName(categoryFile_) + ": " + reason;
-      return false;
+    DosReader categories;
+    if (!categories.open(categoryFile_, &reason)) {
+      inputError_ = "cannot open: " + quoteName(categoryFile_) + ": " + reason;
+      return true;
+    }
+    if (!readCategoryFile(categories)) return false;
+    if (!categories.error().empty()) {
+      inputError_ = "cannot read: " + quoteName(categoryFile_) + ": " + categories.error();
+      return true;
     }
     if (!kel_.open(kelFile_, &reason)) {
-      report_->error = "cannot open: " + quoteName(kelFile_) + ": " + reason;
-      return false;
+      inputError_ = "cannot open: " + quoteName(kelFile_) + ": " + reason;
+      return true;
     }
-    if (env_.categoryDone) categoryCount_ = countCategories(categoryFile_);
     kel_.setWorkFiles({files_.holdFile, files_.newFile});
     kel_.setNames(&names_);
+    if (!records_.read(kel_, &reason)) {
+      if (interrupted()) return false;
+      inputError_ = reason;
+    } else if (!kel_.error().empty()) {
+      inputError_ = "cannot read: " + quoteName(kelFile_) + ": " + kel_.error();
+    }
+    kel_.close();
+    if (const int64_t n = records_.orphanLines(); n > 0) {
+      databaseWarnings_.push_back(std::to_string(n) +
+                                  (n == 1 ? " KEL line names" : " KEL lines name") +
+                                  " an area code of no category: " + records_.orphanCodes());
+    }
     return true;
   }
 
-  bool categoryPasses() {
-    CategoryPassContext ctx{kel_,
-                            *list_,
-                            end_.bulletin.writer,
-                            status_,
-                            env_.commands,
-                            bbsTally_,
-                            hold_,
-                            kelFile_,
-                            end_.bulletin.target,
-                            files_.holdFile,
-                            files_.newFile};
-    end_.workFiles = {files_.holdFile, files_.newFile};
+  // Every line's entry or warning, in file order. The warnings of the
+  // database go where the first category's pass used to read it.
+  bool readCategoryFile(DosReader& categories) {
     CategoryLine line;
     CategoryEntry entry;
     // Line numbers for the warnings count the file's lines; an over-long
@@ -466,37 +438,69 @@ class Run {
     int lineNumber = 0;
     int skipped = 0;
     bool atLineStart = true;
-    while (readCategoryLine(categories_, line)) {
+    while (readCategoryLine(categories, line)) {
       if (atLineStart) ++lineNumber;
       atLineStart = line.length > 0 && line.text[line.length - 1] == '\n';
       if (interrupted()) return false;
       switch (parseCategoryLine(line, entry)) {
-        case CategoryLineKind::Entry: {
-          const Tally before = bbsTally_;
-          if (!runCategoryPass(entry, ctx, &report_->error)) return false;
-          if (newList_ && !addNewFiles(entry)) return false;
-          tellCategoryDone(entry, before);
+        case CategoryLineKind::Entry:
+          if (entries_.empty()) databaseWarningsAt_ = categoryWarnings_.size();
+          entries_.push_back(entry);
+          records_.addCategory(entry.areaCode);
           break;
-        }
         case CategoryLineKind::Blank:
           break;
         case CategoryLineKind::Malformed:
           // Named one by one up to a screenful; a file of nothing but bad
           // lines must not fill memory and the mail with warnings.
           if (++skipped <= kNamedSkips) {
-            report_->warn("Category File line skipped: " + quoteName(categoryFile_) + ": line " +
-                          std::to_string(lineNumber) + " has no fields where they belong");
+            categoryWarnings_.push_back("Category File line skipped: " + quoteName(categoryFile_) +
+                                        ": line " + std::to_string(lineNumber) +
+                                        " has no fields where they belong");
           }
           break;
       }
     }
+    if (entries_.empty()) databaseWarningsAt_ = categoryWarnings_.size();
     if (skipped > kNamedSkips) {
-      report_->warn("Category File lines skipped: " + quoteName(categoryFile_) + ": " +
-                    std::to_string(skipped - kNamedSkips) + " more lines have no fields where they belong");
+      categoryWarnings_.push_back("Category File lines skipped: " + quoteName(categoryFile_) + ": " +
+                                  std::to_string(skipped - kNamedSkips) +
+                                  " more lines have no fields where they belong");
     }
-    if (!categories_.error().empty()) {
-      report_->error = "cannot read: " + quoteName(categoryFile_) + ": " + categories_.error();
+    return true;
+  }
+
+  bool reportInputs() {
+    std::vector<std::string>& w = report_->warnings;
+    const auto at = categoryWarnings_.begin() + static_cast<ptrdiff_t>(databaseWarningsAt_);
+    w.insert(w.end(), categoryWarnings_.begin(), at);
+    w.insert(w.end(), databaseWarnings_.begin(), databaseWarnings_.end());
+    w.insert(w.end(), at, categoryWarnings_.end());
+    if (!inputError_.empty()) {
+      report_->error = inputError_;
       return false;
+    }
+    return true;
+  }
+
+  bool categoryPasses() {
+    CategoryPassContext ctx{records_,
+                            *list_,
+                            end_.bulletin.writer,
+                            status_,
+                            env_.commands,
+                            bbsTally_,
+                            hold_,
+                            end_.bulletin.target,
+                            files_.holdFile,
+                            files_.newFile};
+    end_.workFiles = {files_.holdFile, files_.newFile};
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (interrupted()) return false;
+      const Tally before = bbsTally_;
+      if (!runCategoryPass(entries_[i], i, ctx, &report_->error)) return false;
+      if (newList_ && !addNewFiles(entries_[i])) return false;
+      tellCategoryDone(entries_[i], before);
     }
     return !interrupted();
   }
@@ -525,7 +529,7 @@ class Run {
     ++categoriesDone_;
     if (!env_.categoryDone) return;
     std::string line = std::to_string(categoriesDone_);
-    if (categoryCount_) line += "/" + std::to_string(*categoryCount_);
+    line += "/" + std::to_string(entries_.size());
     line += std::string(" ") + entry.dirName + ": ";
     env_.categoryDone(line + countsText({bbsTally_.files - before.files, bbsTally_.bytes - before.bytes}));
   }
@@ -561,12 +565,16 @@ class Run {
   std::optional<DirectoryTextFile> list_;  // made once the list's name is known
   Utf8Copy utf8_{end_.utf8Copy.writer};
   std::optional<NewFilesList> newList_;
-  DosReader categories_;
-  KelReader kel_{report_->warnings};
+  std::vector<std::string> databaseWarnings_;  // told among the Category File's
+  KelReader kel_{databaseWarnings_};
+  CategoryRecords records_;
+  std::vector<CategoryEntry> entries_;
+  std::vector<std::string> categoryWarnings_;
+  size_t databaseWarningsAt_ = 0;  // where databaseWarnings_ go among them
+  std::string inputError_;
   DosWriter hold_;
   Tally bbsTally_;
   std::string categoryFile_, kelFile_;
-  std::optional<int64_t> categoryCount_;
   int64_t categoriesDone_ = 0;
 };
 

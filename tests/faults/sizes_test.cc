@@ -63,7 +63,8 @@ TEST(Sizes, ACategoryFileOf100000Lines) {
   board.write("CATS.DAT", cats);
   Outcome o = board.run();
   ASSERT_TRUE(o.exited(0)) << o.describe();
-  EXPECT_EQ(o.err, "");
+  // The board's two communications files are in none of these categories.
+  EXPECT_EQ(o.err, "kel_lst: warning: 2 KEL lines name an area code of no category: COM (2)\n");
   EXPECT_LT(o.maxRssKb, baseline + kHeadroomKb);
   const std::string bulletin = board.read("BULLET1.TXT");
   size_t lines = 0;

@@ -1,11 +1,9 @@
 // The KEL file and its chain: up to four files of arbitrary bytes ("a" is
 // the KEL file; "b", "c", "d" may be named by first-line markers, as may the
 // symbolic link "s" to "a", the directory "sub" and the work file
-// "hold_fil"). Two passes must give the records a model of the chain gives
-// (cycles and unusable files end it), numbered from 1, with the size, area
-// code and listing text each record's columns fix; a third pass, passing
-// over other categories' records as the category pass does, must count them
-// and hand out all the rest. Inputs whose markers
+// "hold_fil"). The one read must give the records a model of the chain
+// gives (cycles and unusable files end it), numbered from 1, with the size,
+// area code and listing text each record's columns fix. Inputs whose markers
 // would lead outside the scratch directory are skipped: a device such as
 // /dev/zero would never end.
 #include <sys/stat.h>
@@ -131,45 +129,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.setWorkFiles({"hold_fil", "new_fil"});
   std::string err;
   KEL_FUZZ_CHECK(reader.open("a", &err));
-  for (int pass = 0; pass < 2; ++pass) {
-    KEL_FUZZ_CHECK(reader.startRecordPass(&err));
-    kel::FileRecord record;
-    size_t n = 0;
-    while (reader.nextRecord(record)) {
-      KEL_FUZZ_CHECK(n < want->size());
-      const std::string& line = (*want)[n++];
-      KEL_FUZZ_CHECK(record.line() == line);
-      KEL_FUZZ_CHECK(reader.recordNumber() == static_cast<int32_t>(n));
-      KEL_FUZZ_CHECK(record.size() == sizeOf(line));
-      bool code = line.size() >= 80 && line[79] != '\n';
-      KEL_FUZZ_CHECK(record.areaCode() == (code ? std::string_view(line).substr(77, 3) : ""));
-      KEL_FUZZ_CHECK(record.listingText() ==
-                     std::string_view(line).substr(0, line.size() > 4 ? line.size() - 4 : 0));
-    }
-    KEL_FUZZ_CHECK(n == want->size());
-    KEL_FUZZ_CHECK(reader.error().empty());
-  }
-  // A pass that passes over records of other categories, as a category pass
-  // does: what is passed over counts, and is never a record of the category.
-  const std::string code = want->empty() || (*want)[0].size() < 80 ? std::string("A01")
-                                                                   : (*want)[0].substr(77, 3);
-  KEL_FUZZ_CHECK(reader.startRecordPass(&err));
   kel::FileRecord record;
   size_t n = 0;
-  for (size_t round = 0;; ++round) {
-    size_t max = 1 + round % 257;
-    size_t passed = reader.skipRecordsWithout(code, max);
-    KEL_FUZZ_CHECK(passed <= max && n + passed <= want->size());
-    for (size_t i = 0; i < passed; ++i, ++n) {
-      const std::string& line = (*want)[n];
-      KEL_FUZZ_CHECK(line.size() == 81 && line[80] == '\n' && line.substr(77, 3) != code);
-    }
+  while (reader.nextRecord(record)) {
+    KEL_FUZZ_CHECK(n < want->size());
+    const std::string& line = (*want)[n++];
+    KEL_FUZZ_CHECK(record.line() == line);
     KEL_FUZZ_CHECK(reader.recordNumber() == static_cast<int32_t>(n));
-    if (!reader.nextRecord(record)) break;
-    KEL_FUZZ_CHECK(n < want->size() && record.line() == (*want)[n]);
-    ++n;
+    KEL_FUZZ_CHECK(record.size() == sizeOf(line));
+    bool code = line.size() >= 80 && line[79] != '\n';
+    KEL_FUZZ_CHECK(record.areaCode() == (code ? std::string_view(line).substr(77, 3) : ""));
+    KEL_FUZZ_CHECK(record.listingText() ==
+                   std::string_view(line).substr(0, line.size() > 4 ? line.size() - 4 : 0));
   }
   KEL_FUZZ_CHECK(n == want->size());
+  KEL_FUZZ_CHECK(!reader.nextRecord(record));
+  KEL_FUZZ_CHECK(reader.error().empty());
   reader.close();
   return 0;
 }

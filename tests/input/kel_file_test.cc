@@ -94,16 +94,17 @@ class KelChain : public ::testing::Test {
 
   void write(const std::string& name, const std::string& bytes) { files_.write(name, bytes); }
 
-  // One pass: every record's line (line end dropped), numbers checked.
-  std::vector<std::string> pass() {
+  // The one read of the database: every record's line (line end dropped),
+  // numbers checked.
+  std::vector<std::string> readAll(const std::string& name = "KEL.DAT") {
     std::vector<std::string> lines;
     std::string err;
-    EXPECT_TRUE(reader_.startRecordPass(&err)) << err;
+    EXPECT_TRUE(reader_.open(name, &err)) << err;
     EXPECT_EQ(reader_.recordNumber(), 0);
     FileRecord rec;
     while (reader_.nextRecord(rec)) {
       if (lines.size() > 1000) {
-        ADD_FAILURE() << "the pass does not end";
+        ADD_FAILURE() << "the read does not end";
         break;
       }
       EXPECT_EQ(reader_.recordNumber(), static_cast<int32_t>(lines.size() + 1));
@@ -111,14 +112,10 @@ class KelChain : public ::testing::Test {
       if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
       lines.emplace_back(line);
     }
-    EXPECT_FALSE(reader_.nextRecord(rec));  // the pass stays ended
+    EXPECT_FALSE(reader_.nextRecord(rec));  // the end stays the end
     EXPECT_EQ(reader_.recordNumber(), static_cast<int32_t>(lines.size()));
+    EXPECT_TRUE(reader_.error().empty()) << reader_.error();
     return lines;
-  }
-
-  void openKel(const std::string& name) {
-    std::string err;
-    ASSERT_TRUE(reader_.open(name, &err)) << err;
   }
 
   static size_t openDescriptors() {
@@ -133,70 +130,24 @@ class KelChain : public ::testing::Test {
   KelReader reader_{warnings_};
 };
 
-TEST_F(KelChain, NumbersRecordsAcrossTheChainInEveryPass) {
+TEST_F(KelChain, NumbersRecordsAcrossTheChain) {
   std::string kel = kelLine("README.TXT", "100", "  01-27-94  (C2.DAT) first entry", "A01");
   kel += kelLines("K", 9);
   write("KEL.DAT", kel);
   write("C2.DAT", kelLine("FIRST.TXT", "1", "  (C3.DAT)", "A01") + kelLines("C", 4));
   write("C3.DAT", "LAST1\r\nLAST2\r\n");
-  openKel("KEL.DAT");
   const size_t descriptors = openDescriptors();
 
-  std::vector<std::string> first = pass();
-  ASSERT_EQ(first.size(), 17u);
-  EXPECT_EQ(first[0].substr(0, 10), "README.TXT");  // the marker line is a record
-  EXPECT_EQ(first[10].substr(0, 9), "FIRST.TXT");
-  EXPECT_EQ(first[15], "LAST1");
-  EXPECT_EQ(openDescriptors(), descriptors);  // continuation files closed
-  EXPECT_EQ(pass(), first);
+  std::vector<std::string> all = readAll();
+  ASSERT_EQ(all.size(), 17u);
+  EXPECT_EQ(all[0].substr(0, 10), "README.TXT");  // the marker line is a record
+  EXPECT_EQ(all[10].substr(0, 9), "FIRST.TXT");
+  EXPECT_EQ(all[15], "LAST1");
+  EXPECT_EQ(openDescriptors(), descriptors + 1);  // the KEL file only
+  reader_.close();
+  EXPECT_EQ(openDescriptors(), descriptors);
+  EXPECT_EQ(reader_.continuationPaths(), (std::vector<std::string>{"C2.DAT", "C3.DAT"}));
   EXPECT_TRUE(warnings_.empty());
-}
-
-// Records of other categories passed over a few at a time count as given
-// out; no record of the category is passed over, and no file's first line,
-// so the chain is still followed.
-TEST_F(KelChain, SkippingOtherCategoriesKeepsNumbersAndTheChain) {
-  auto mixed = [](const std::string& prefix, int count) {
-    std::string out;
-    for (int i = 1; i <= count; ++i)
-      out += kelLine(prefix + std::to_string(i), "1", "  01-27-94", i % 5 == 0 ? "A01" : "B02");
-    return out;
-  };
-  write("KEL.DAT", kelLine("README.TXT", "1", "  (C2.DAT)", "B02") + mixed("K", 23) + "SHORT\r\n" +
-                       mixed("L", 7));
-  write("C2.DAT", kelLine("FIRST.TXT", "1", "  (C3.DAT)", "B02") + mixed("C", 12));
-  write("C3.DAT", kelLine("THIRD.TXT", "1", "", "A01") + mixed("D", 9));
-  openKel("KEL.DAT");
-  const std::vector<std::string> all = pass();
-  ASSERT_EQ(all.size(), 55u);
-  for (size_t max : {1, 2, 3, 1000}) {
-    SCOPED_TRACE(max);
-    std::string err;
-    ASSERT_TRUE(reader_.startRecordPass(&err)) << err;
-    std::vector<std::string> given;
-    FileRecord rec;
-    size_t seen = 0;
-    while (true) {
-      size_t n = reader_.skipRecordsWithout("A01", max);
-      ASSERT_LE(n, max);
-      seen += n;
-      ASSERT_EQ(reader_.recordNumber(), static_cast<int32_t>(seen));
-      if (!reader_.nextRecord(rec)) break;
-      ++seen;
-      ASSERT_EQ(reader_.recordNumber(), static_cast<int32_t>(seen));
-      std::string line(rec.line().substr(0, rec.line().size() - 1));
-      ASSERT_EQ(line, all[seen - 1]);
-      given.push_back(line);
-    }
-    EXPECT_EQ(seen, all.size());
-    std::vector<std::string> wanted;  // every A01 record, the first lines, the short one
-    for (const std::string& l : all)
-      if (l.size() < 80 || l.substr(77) == "A01" || l.find('(') != std::string::npos ||
-          l.rfind("THIRD", 0) == 0)
-        wanted.push_back(l);
-    for (const std::string& w : wanted)
-      EXPECT_NE(std::find(given.begin(), given.end(), w), given.end()) << w;
-  }
 }
 
 TEST_F(KelChain, ContinuationMarkerRules) {
@@ -220,8 +171,7 @@ TEST_F(KelChain, ContinuationMarkerRules) {
     SCOPED_TRACE(c.kel);
     warnings_.clear();
     write("KEL.DAT", c.kel);
-    openKel("KEL.DAT");
-    std::vector<std::string> lines = pass();
+    std::vector<std::string> lines = readAll();
     EXPECT_EQ(!lines.empty() && lines.back() == "CONT", c.followed);
     if (c.warningName.empty()) {
       EXPECT_TRUE(warnings_.empty());
@@ -236,47 +186,48 @@ TEST_F(KelChain, EndsOfFiles) {
   struct Case {
     std::string kel, cont;
     std::vector<std::string> records;
+    std::string unterminated;  // the file whose last line is left out, warned
   };
   write("D.DAT", "NEXT\r\n");
   const std::vector<Case> cases = {
-      {"", "", {}},
-      {"ONE\r\nTWO", "", {"ONE"}},  // a last line without line end is no record
-      {"K (C.DAT)\r\n", "", {"K (C.DAT)"}},  // an empty continuation file
+      {"", "", {}, ""},
+      {"ONE\r\nTWO", "", {"ONE"}, "KEL.DAT"},  // a last line without line end is no record
+      {"ONE\r\nTWO\r", "", {"ONE"}, "KEL.DAT"},  // a lone CR is no line end
+      {"K (C.DAT)\r\n", "", {"K (C.DAT)"}, ""},  // an empty continuation file
       // A continuation whose only line has no line end: no record, no marker.
-      {"K (C.DAT)\r\n", "C (D.DAT)", {"K (C.DAT)"}},
-      {"K (C.DAT)\r\n", "C (D.DAT)\r\n", {"K (C.DAT)", "C (D.DAT)", "NEXT"}},
-      // Ctrl-Z ends a file.
-      {"K (C.DAT)\r\nX\x1aY\r\n", "C\r\n", {"K (C.DAT)", "C"}},
+      {"K (C.DAT)\r\n", "C (D.DAT)", {"K (C.DAT)"}, "C.DAT"},
+      {"K (C.DAT)\r\n", "C (D.DAT)\r\n", {"K (C.DAT)", "C (D.DAT)", "NEXT"}, ""},
+      // Ctrl-Z ends a file; the text before it on its line is left out.
+      {"K (C.DAT)\r\nX\x1aY\r\n", "C\r\n", {"K (C.DAT)", "C"}, "KEL.DAT"},
+      {"K (C.DAT)\r\n\x1a", "C\r\n\x1a", {"K (C.DAT)", "C"}, ""},
       // A line longer than 84 characters gives one record per piece.
-      {std::string(84, 'a') + std::string(10, 'b') + "\r\n", "", {std::string(84, 'a'), std::string(10, 'b')}},
+      {std::string(84, 'a') + std::string(10, 'b') + "\r\n", "", {std::string(84, 'a'), std::string(10, 'b')}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kel);
+    warnings_.clear();
     write("KEL.DAT", c.kel);
     write("C.DAT", c.cont);
-    openKel("KEL.DAT");
-    EXPECT_EQ(pass(), c.records);
+    EXPECT_EQ(readAll(), c.records);
+    if (c.unterminated.empty()) {
+      EXPECT_TRUE(warnings_.empty()) << warnings_[0];
+    } else {
+      EXPECT_EQ(warnings_, std::vector<std::string>{"last line of \"" + c.unterminated +
+                                                    "\" not read: it has no line end"});
+    }
   }
-  EXPECT_TRUE(warnings_.empty());
 }
 
-TEST_F(KelChain, CycleEndsThePassWithOneWarningPerRun) {
+TEST_F(KelChain, CycleEndsTheChainWithOneWarning) {
   ASSERT_EQ(symlink("KEL.DAT", "LINK.DAT"), 0);
   for (std::string back : {"KEL.DAT", "C1.DAT", "LINK.DAT", "./C1.DAT"}) {
     SCOPED_TRACE(back);
     warnings_.clear();
-    KelReader reader(warnings_);
     write("KEL.DAT", "K (C1.DAT)\r\nK2\r\n");
     write("C1.DAT", "C (" + back + ")\r\nC2\r\n");
-    std::string err;
-    ASSERT_TRUE(reader.open("KEL.DAT", &err)) << err;
-    for (int category = 0; category < 3; ++category) {
-      ASSERT_TRUE(reader.startRecordPass(&err)) << err;
-      std::vector<std::string> lines;
-      FileRecord rec;
-      while (lines.size() < 100 && reader.nextRecord(rec)) lines.emplace_back(rec.line());
-      EXPECT_EQ(lines, (std::vector<std::string>{"K (C1.DAT)\n", "K2\n", "C (" + back + ")\n", "C2\n"}));
-    }
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"K (C1.DAT)", "K2", "C (" + back + ")", "C2"}));
+    // The name that closed the loop is one the database goes by.
+    EXPECT_EQ(reader_.continuationPaths(), (std::vector<std::string>{"C1.DAT", back}));
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_NE(warnings_[0].find("\"" + back + "\""), std::string::npos) << warnings_[0];
   }
@@ -291,9 +242,8 @@ TEST_F(KelChain, UnopenableContinuationEndsTheChainWithOneWarning) {
     SCOPED_TRACE(c.name);
     warnings_.clear();
     write("KEL.DAT", "K (" + c.name + ")\r\nK2\r\n");
-    openKel("KEL.DAT");
-    EXPECT_EQ(pass(), (std::vector<std::string>{"K (" + c.name + ")", "K2"}));
-    EXPECT_EQ(pass().size(), 2u);
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"K (" + c.name + ")", "K2"}));
+    EXPECT_EQ(reader_.continuationPaths(), std::vector<std::string>{c.name});
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_NE(warnings_[0].find("\"" + c.name + "\""), std::string::npos) << warnings_[0];
     EXPECT_NE(warnings_[0].find(c.reason), std::string::npos) << warnings_[0];
@@ -308,9 +258,7 @@ TEST_F(KelChain, WorkFileAsContinuationEndsTheChain) {
     SCOPED_TRACE(name);
     warnings_.clear();
     write("KEL.DAT", "K (" + name + ")\r\n");
-    openKel("KEL.DAT");
-    EXPECT_EQ(pass(), std::vector<std::string>{"K (" + name + ")"});
-    pass();
+    EXPECT_EQ(readAll(), std::vector<std::string>{"K (" + name + ")"});
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_NE(warnings_[0].find("work file"), std::string::npos) << warnings_[0];
   }

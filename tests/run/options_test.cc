@@ -200,6 +200,7 @@ TEST_F(OptionRun, VerboseTellsEachCategoryThenTheSummary) {
   EXPECT_TRUE(std::regex_match(
       o.err,
       std::regex("1/1 UTIL: 1 file, 1,234 bytes\n"
+                 "kel_lst: warning: 1 KEL line names an area code of no category: COM \\(1\\)\n"
                  "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 2 .*\n"
                  "1 category, 1 file, 1,234 bytes; wrote BULLET1.TXT; compressed MLIST with "
                  "pkzip \\(MLIST.TXT deleted\\); [0-9.]+ s\n")))

@@ -1,0 +1,233 @@
+#include "listing/category_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/signals.h"
+#include "text/message_text.h"
+
+namespace kel {
+
+namespace {
+
+// Bytes read back from the scratch file at a time: whole lines.
+constexpr size_t kReadBackLines = 3200;
+
+}  // namespace
+
+CategoryRecords::CategoryRecords(size_t heldLines) : heldLimit_(heldLines > 0 ? heldLines : 1) {
+  rebuildTable();
+}
+
+int32_t CategoryRecords::find(uint32_t key) const {
+  // The high bits of a multiplicative hash: codes often differ in one byte.
+  uint32_t bits = static_cast<uint32_t>(__builtin_popcount(tableMask_));
+  uint32_t h = (key * 2654435761u) >> (32 - bits);
+  for (;; h = (h + 1) & tableMask_) {
+    int32_t at = table_[h];
+    if (at == 0) return kNoSlot;
+    if (slots_[static_cast<size_t>(at - 1)].key == key) return at - 1;
+  }
+}
+
+void CategoryRecords::rebuildTable() {
+  size_t size = 16;
+  while (size < 2 * slots_.size() + 2) size *= 2;
+  table_.assign(size, 0);
+  tableMask_ = static_cast<uint32_t>(size - 1);
+  uint32_t bits = static_cast<uint32_t>(__builtin_popcount(tableMask_));
+  for (size_t s = 0; s < slots_.size(); ++s) {
+    uint32_t h = (slots_[s].key * 2654435761u) >> (32 - bits);
+    while (table_[h] != 0) h = (h + 1) & tableMask_;
+    table_[h] = static_cast<int32_t>(s + 1);
+  }
+}
+
+size_t CategoryRecords::addCategory(std::string_view areaCode) {
+  int32_t slot = kNoSlot;
+  // A record's code is three bytes before its line end: a shorter code, or
+  // one that ends in the line end, matches none.
+  if (areaCode.size() == 3 && areaCode[2] != '\n') {
+    uint32_t key = keyOf(areaCode.data());
+    slot = find(key);
+    if (slot == kNoSlot) {
+      slot = static_cast<int32_t>(slots_.size());
+      slots_.emplace_back();
+      slots_.back().key = key;
+      if (2 * slots_.size() + 2 > table_.size()) {
+        rebuildTable();
+      } else {
+        uint32_t bits = static_cast<uint32_t>(__builtin_popcount(tableMask_));
+        uint32_t h = (key * 2654435761u) >> (32 - bits);
+        while (table_[h] != 0) h = (h + 1) & tableMask_;
+        table_[h] = slot + 1;
+      }
+    }
+  }
+  categories_.push_back(slot);
+  return categories_.size() - 1;
+}
+
+const CategoryRecords::Slot& CategoryRecords::slotOf(size_t category) const {
+  static const Slot kEmpty;
+  int32_t slot = category < categories_.size() ? categories_[category] : kNoSlot;
+  return slot == kNoSlot ? kEmpty : slots_[static_cast<size_t>(slot)];
+}
+
+bool CategoryRecords::read(KelReader& kel, std::string* err) {
+  FileRecord record;
+  while (kel.nextRecord(record)) {
+    if (pendingTermination() != 0) {  // a large database takes a while
+      *err = "interrupted";
+      return false;
+    }
+    if (!record.hasAreaCode()) continue;  // too short to belong anywhere
+    const char* text = record.line().data();
+    const uint32_t key = keyOf(text + 77);
+    const int32_t found = find(key);
+    if (found == kNoSlot) {
+      // Three blanks are an entry left out of every category on purpose.
+      if (key != kBlankCode) countOrphan(key);
+      continue;
+    }
+    if (heldCount_ == heldLimit_ && !spill(err)) return false;
+    if (!held_) {
+      held_.reset(new char[heldLimit_ * kLineSize]);
+      heldSlot_.reset(new uint32_t[heldLimit_]);
+    }
+    char* out = held_.get() + heldCount_ * kLineSize;
+    std::string_view listing = record.listingText();
+    size_t n = std::min<size_t>(listing.size(), 80);
+    std::memcpy(out, listing.data(), n);
+    std::memset(out + n, ' ', 80 - n);
+    out[80] = '\r';
+    out[81] = '\n';
+    heldSlot_[heldCount_++] = static_cast<uint32_t>(found);
+    Slot& slot = slots_[static_cast<size_t>(found)];
+    const int32_t size = record.size();
+    slot.tally.bytes += size;
+    ++slot.tally.files;
+    slot.negative |= size < 0;
+  }
+  records_ = kel.recordNumber();
+  groupHeld();
+  return true;
+}
+
+void CategoryRecords::countOrphan(uint32_t key) {
+  ++orphanLines_;
+  for (OrphanCode& c : orphanCodes_) {
+    if (c.key == key) {
+      ++c.count;
+      return;
+    }
+  }
+  if (orphanCodes_.size() < kNamedOrphanCodes) {
+    orphanCodes_.push_back({key, 1});
+    return;
+  }
+  // The others are only counted: one bit for every possible code.
+  if (orphanSeen_.empty()) orphanSeen_.assign((size_t{1} << 24) / 64, 0);
+  uint64_t& word = orphanSeen_[key >> 6];
+  const uint64_t bit = uint64_t{1} << (key & 63);
+  if ((word & bit) == 0) {
+    word |= bit;
+    ++moreOrphanCodes_;
+  }
+}
+
+std::string CategoryRecords::orphanCodes() const {
+  std::string text;
+  for (const OrphanCode& c : orphanCodes_) {
+    if (!text.empty()) text += ", ";
+    const char code[3] = {static_cast<char>(c.key), static_cast<char>(c.key >> 8),
+                          static_cast<char>(c.key >> 16)};
+    text += escapeControls(std::string_view(code, 3));
+    text += " (" + std::to_string(c.count) + ")";
+  }
+  if (moreOrphanCodes_ > 0) {
+    text += " and " + std::to_string(moreOrphanCodes_) +
+            (moreOrphanCodes_ == 1 ? " more code" : " more codes");
+  }
+  return text;
+}
+
+void CategoryRecords::groupHeld() {
+  std::vector<uint32_t> start(slots_.size() + 1, 0);
+  for (size_t i = 0; i < heldCount_; ++i) ++start[heldSlot_[i] + 1];
+  for (size_t s = 0; s < slots_.size(); ++s) start[s + 1] += start[s];
+  order_.resize(heldCount_);
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < heldCount_; ++i) order_[next[heldSlot_[i]]++] = static_cast<uint32_t>(i);
+  for (size_t s = 0; s < slots_.size(); ++s) {
+    slots_[s].heldBegin = start[s];
+    slots_[s].heldEnd = start[s + 1];
+  }
+}
+
+bool CategoryRecords::spill(std::string* err) {
+  std::string reason;
+  if (!scratch_.isOpen() && !scratch_.create(&reason)) {
+    *err = "cannot create a scratch file in the current directory: " + reason;
+    return false;
+  }
+  groupHeld();
+  std::vector<std::string_view> pieces;
+  uint64_t offset = scratch_.size();
+  for (Slot& slot : slots_) {
+    if (slot.heldBegin == slot.heldEnd) continue;
+    const uint64_t length = uint64_t{slot.heldEnd - slot.heldBegin} * kLineSize;
+    // Lines of one category mostly stand together: one piece for each run.
+    for (uint32_t i = slot.heldBegin; i < slot.heldEnd;) {
+      uint32_t j = i + 1;
+      while (j < slot.heldEnd && order_[j] == order_[j - 1] + 1) ++j;
+      pieces.emplace_back(held_.get() + size_t{order_[i]} * kLineSize, size_t{j - i} * kLineSize);
+      i = j;
+    }
+    slot.spilled.push_back({offset, length});
+    offset += length;
+    slot.heldBegin = slot.heldEnd = 0;
+  }
+  if (!scratch_.append(pieces.data(), pieces.size(), &reason)) {
+    *err = "cannot write a scratch file in the current directory: " + reason;
+    return false;
+  }
+  heldCount_ = 0;
+  return true;
+}
+
+bool CategoryRecords::writeLines(size_t category, DosWriter& hold,
+                                 const std::function<void(std::string_view line)>& eachLine,
+                                 std::string* err) {
+  const Slot& slot = slotOf(category);
+  auto put = [&](const char* bytes, size_t length) {
+    hold.writeBytes(std::string_view(bytes, length));
+    if (eachLine) {
+      for (size_t at = 0; at < length; at += kLineSize) eachLine({bytes + at, kLineSize});
+    }
+  };
+  if (!slot.spilled.empty()) {
+    std::unique_ptr<char[]> buf(new char[kReadBackLines * kLineSize]);
+    for (const Extent& e : slot.spilled) {
+      for (uint64_t done = 0; done < e.length;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(e.length - done, kReadBackLines * kLineSize));
+        std::string reason;
+        if (!scratch_.readAt(e.offset + done, buf.get(), n, &reason)) {
+          *err = "cannot read back the scratch file in the current directory: " + reason;
+          return false;
+        }
+        put(buf.get(), n);
+        done += n;
+      }
+    }
+  }
+  for (uint32_t i = slot.heldBegin; i < slot.heldEnd;) {
+    uint32_t j = i + 1;
+    while (j < slot.heldEnd && order_[j] == order_[j - 1] + 1) ++j;
+    put(held_.get() + size_t{order_[i]} * kLineSize, size_t{j - i} * kLineSize);
+    i = j;
+  }
+  return true;
+}
+
+}  // namespace kel

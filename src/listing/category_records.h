@@ -1,0 +1,119 @@
+// The records of every category, from one read of the database: each record
+// goes, as its hold_fil line, to every category that has its area code, and
+// stays put aside until that category's pass writes its hold_fil.
+//
+// Memory does not grow with the database: lines are held in memory up to a
+// fixed number, then written out grouped by area code to a scratch file, so
+// that a category's lines are read back in a few large pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/kel_file.h"
+#include "documents/count_format.h"
+#include "platform/dos_text.h"
+#include "platform/file_ops.h"
+
+namespace kel {
+
+class CategoryRecords {
+ public:
+  // A hold_fil line: "%-80.80s" of the listing text, then CR LF.
+  static constexpr size_t kLineSize = 82;
+  // About 8 MB of lines in memory.
+  static constexpr size_t kHeldLines = 100000;
+  // Area codes of no category named in the warning, with their counts.
+  static constexpr size_t kNamedOrphanCodes = 5;
+
+  explicit CategoryRecords(size_t heldLines = kHeldLines);
+  CategoryRecords(const CategoryRecords&) = delete;
+  CategoryRecords& operator=(const CategoryRecords&) = delete;
+
+  // A category, by its area code (as parsed: three bytes, or fewer, which
+  // match no record); returns its number. Categories with the same code get
+  // the same records. All categories come before read().
+  size_t addCategory(std::string_view areaCode);
+
+  // Reads every record the reader gives. False with *err when putting lines
+  // aside fails, or "interrupted" when a termination signal came; a read
+  // error of the KEL file itself is kel.error().
+  bool read(KelReader& kel, std::string* err);
+
+  // Records read in all, numbered as the reader numbers them.
+  int32_t records() const { return records_; }
+  // The category's files and bytes.
+  const Tally& tally(size_t category) const { return slotOf(category).tally; }
+  // True when a record of the category has a negative size: its byte count
+  // then went down along the way.
+  bool hasNegativeSize(size_t category) const { return slotOf(category).negative; }
+
+  // Writes the category's lines to `hold` in database order; `eachLine`,
+  // when given, is called after each line. False with *err when the lines
+  // put aside cannot be read back.
+  bool writeLines(size_t category, DosWriter& hold,
+                  const std::function<void(std::string_view line)>& eachLine, std::string* err);
+
+  // KEL lines that carry an area code no category has (three blanks are
+  // no code).
+  int64_t orphanLines() const { return orphanLines_; }
+  // The first few such codes with their counts, control bytes shown as
+  // \xHH: "ZZZ (3), AB\x01 (1) and 2 more codes".
+  std::string orphanCodes() const;
+
+ private:
+  struct Extent {
+    uint64_t offset;
+    uint64_t length;
+  };
+  struct Slot {
+    uint32_t key = 0;
+    Tally tally;
+    bool negative = false;
+    std::vector<Extent> spilled;  // in database order, before the held lines
+    uint32_t heldBegin = 0, heldEnd = 0;  // into order_, once the read is done
+  };
+  struct OrphanCode {
+    uint32_t key;
+    int64_t count;
+  };
+
+  static constexpr int32_t kNoSlot = -1;
+  static constexpr uint32_t kBlankCode = 0x202020;
+  static uint32_t keyOf(const char* code) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(code[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 16;
+  }
+  int32_t find(uint32_t key) const;
+  void rebuildTable();
+  const Slot& slotOf(size_t category) const;
+  void countOrphan(uint32_t key);
+  // Groups the held lines by slot: order_ and each slot's held range.
+  void groupHeld();
+  // Writes the held lines out, grouped by slot, and empties memory.
+  bool spill(std::string* err);
+
+  size_t heldLimit_;
+  std::vector<Slot> slots_;
+  std::vector<int32_t> categories_;  // category -> slot, or kNoSlot
+  std::vector<int32_t> table_;       // open addressing: slot + 1, 0 empty
+  uint32_t tableMask_ = 0;
+  std::unique_ptr<char[]> held_;        // heldLimit_ lines, in database order
+  std::unique_ptr<uint32_t[]> heldSlot_;  // the slot of each held line
+  std::vector<uint32_t> order_;      // held lines grouped by slot
+  size_t heldCount_ = 0;
+  ScratchFile scratch_;
+  int32_t records_ = 0;
+  int64_t orphanLines_ = 0;
+  std::vector<OrphanCode> orphanCodes_;  // the first few, in order of coming
+  size_t moreOrphanCodes_ = 0;
+  std::vector<uint64_t> orphanSeen_;  // one bit per code, once the few are named
+};
+
+}  // namespace kel

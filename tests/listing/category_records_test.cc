@@ -1,0 +1,152 @@
+// The one read of the database: every record reaches each category of its
+// area code as its hold_fil line, in database order, whether the lines stay
+// in memory or go through the scratch file.
+#include "listing/category_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace kel {
+namespace {
+
+std::string kelLine(const std::string& name, const std::string& size, const std::string& code) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%-13.13s%8.8s%-56.56s%s\r\n", name.c_str(), size.c_str(),
+                "  01-27-94  a description", code.c_str());
+  return buf;
+}
+
+// "%-80.80s" of the listing text and CR LF.
+std::string holdLine(const std::string& kelLineWithoutEnd) {
+  std::string text = kelLineWithoutEnd.substr(0, kelLineWithoutEnd.size() - 3).substr(0, 80);
+  text.resize(80, ' ');
+  return text + "\r\n";
+}
+
+class Routing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(old_); }
+
+  // Reads KEL.DAT (and its chain) for categories of `codes`; returns each
+  // category's hold_fil.
+  std::vector<std::string> route(CategoryRecords& records, const std::vector<std::string>& codes) {
+    for (const std::string& code : codes) records.addCategory(code);
+    std::vector<std::string> warnings;
+    KelReader kel(warnings);
+    std::string err;
+    EXPECT_TRUE(kel.open("KEL.DAT", &err)) << err;
+    EXPECT_TRUE(records.read(kel, &err)) << err;
+    std::vector<std::string> held;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      DosWriter hold;
+      EXPECT_TRUE(hold.create("hold_fil", &err)) << err;
+      size_t lines = 0;
+      EXPECT_TRUE(records.writeLines(i, hold, [&](std::string_view) { ++lines; }, &err)) << err;
+      EXPECT_TRUE(hold.close(&err)) << err;
+      held.push_back(dir_.read("hold_fil"));
+      EXPECT_EQ(lines * CategoryRecords::kLineSize, held.back().size());
+    }
+    return held;
+  }
+
+  testing::TempDir dir_;
+  std::filesystem::path old_;
+};
+
+TEST_F(Routing, EachCategoryGetsItsRecordsInDatabaseOrderHeldOrSpilled) {
+  // Categories interleaved in the database, across a continuation file, a
+  // longer line (its piece carries the code), lines without a code, and
+  // codes of no category.
+  std::vector<std::string> lines;  // without line end
+  std::string kel, kel2;
+  for (int i = 0; i < 40; ++i) {
+    static const char* const kCodes[] = {"A01", "B02", "A01", "a01", "ZZZ", "A01", "C\x1b" "3"};
+    std::string line = kelLine("F" + std::to_string(i) + ".ZIP", std::to_string(i * 10 - 50),
+                               kCodes[i % 7]);
+    if (i == 0) line.replace(40, 10, "(KEL2.DAT)");
+    if (i == 9) line.insert(70, "0123");  // 84 characters and a rest: two records
+    line.erase(line.size() - 2);
+    lines.push_back(line);
+    (i < 25 ? kel : kel2) += line + "\r\n";
+  }
+  kel += "SHORT LINE\r\n";
+  dir_.write("KEL.DAT", kel);
+  dir_.write("KEL2.DAT", kel2);
+
+  // What each category must get, and its tally.
+  auto expected = [&](const std::string& code, Tally* tally) {
+    std::string out;
+    for (std::string line : lines) {
+      if (line.size() > 84) line = line.substr(0, 84);  // the first piece
+      if (line.size() < 80 || line.substr(77, 3) != code) continue;
+      out += holdLine(line.substr(0, line.size() == 84 ? 84 : 80));
+      tally->bytes += std::stoi(line.substr(13, 8));
+      ++tally->files;
+    }
+    return out;
+  };
+  // Short codes, and one ending in the line end, match nothing; a repeated
+  // code gives the same files again.
+  const std::vector<std::string> codes = {"B02", "A01", "", "A0", "A0\n", "A01", "a01", "C\x1b" "3"};
+  for (size_t held : {size_t{1}, size_t{2}, size_t{7}, CategoryRecords::kHeldLines}) {
+    SCOPED_TRACE(held);
+    CategoryRecords records(held);
+    std::vector<std::string> got = route(records, codes);
+    EXPECT_EQ(records.records(), 42);  // 40 lines, one in two pieces, the short one
+    for (size_t i = 0; i < codes.size(); ++i) {
+      SCOPED_TRACE(codes[i]);
+      Tally want;
+      EXPECT_EQ(got[i], expected(codes[i], &want));
+      EXPECT_EQ(records.tally(i).files, want.files);
+      EXPECT_EQ(records.tally(i).bytes, want.bytes);
+    }
+    EXPECT_FALSE(got[1].empty());
+    EXPECT_TRUE(records.hasNegativeSize(1));  // A01 holds F0 (-50)
+    EXPECT_FALSE(records.hasNegativeSize(7));  // C^[3 starts at F6 (10)
+    EXPECT_EQ(records.orphanLines(), 6);  // ZZZ; the short line and pieces carry none
+    EXPECT_EQ(records.orphanCodes(), "ZZZ (6)");
+  }
+  // Nothing is left in the directory but the inputs and hold_fil.
+  EXPECT_EQ(testing::listDir("."), (std::vector<std::string>{"KEL.DAT", "KEL2.DAT", "hold_fil"}));
+}
+
+TEST_F(Routing, CodesOfNoCategoryAreNamedFirstFewWithCounts) {
+  struct Case {
+    std::vector<std::string> codes;  // one KEL line each, in order
+    int64_t lines;
+    std::string named;
+  };
+  const std::vector<Case> cases = {
+      {{"UTL", "   "}, 0, ""},  // three blanks are no code
+      {{"ZZZ", "ZZZ", "UTL", "ZZZ"}, 3, "ZZZ (3)"},
+      {{"Q1\x01", "Q2\x7f", "Q3\x9b", "Q4\xa0", "Q5 ", "Q1\x01"}, 6,
+       "Q1\\x01 (2), Q2\\x7F (1), Q3\\x9B (1), Q4\xa0 (1), Q5  (1)"},
+      {{"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "FFF", "GGG", "AAA"}, 9,
+       "AAA (2), BBB (1), CCC (1), DDD (1), EEE (1) and 2 more codes"},
+      {{"AAA", "BBB", "CCC", "DDD", "EEE", "FFF"}, 6,
+       "AAA (1), BBB (1), CCC (1), DDD (1), EEE (1) and 1 more code"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    std::string kel;
+    for (const std::string& code : c.codes) kel += kelLine("F.ZIP", "1", code);
+    dir_.write("KEL.DAT", kel);
+    CategoryRecords records;
+    std::vector<std::string> held = route(records, {"UTL"});
+    EXPECT_EQ(records.orphanLines(), c.lines);
+    EXPECT_EQ(records.orphanCodes(), c.named);
+  }
+}
+
+}  // namespace
+}  // namespace kel

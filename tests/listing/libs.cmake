@@ -1,0 +1,1 @@
+set(libs kel_listing)
