@@ -3,7 +3,9 @@
 // the board as it was; a continuation file and the BBS ad only warn, and
 // the run completes without them. A continuation name is database text: a
 // named pipe or a device under it is never read.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 
@@ -203,6 +205,90 @@ TEST(BrokenConfiguration, EndsTheRunNamingTheLine) {
   Outcome o = marked.run();
   EXPECT_TRUE(o.exited(0)) << o.describe();
   EXPECT_EQ(marked.read("BULLET1.TXT").rfind("Faults Test BBS", 0), 0u);
+}
+
+// What the one read of the database leaves out is told once per run, where
+// the first category's pass read it: among the Category File's warnings,
+// after those of lines before the first category.
+TEST(DatabaseWarnings, LinesOfNoCategoryAndAnUnterminatedLastLineOncePerRun) {
+  Board board;
+  board.write("CATS.DAT", "bad line\r\n" + board.read("CATS.DAT") +
+                              "\"UTIL2\",\"UTL\",\"Utilities again\"\r\nanother bad line\r\n");
+  auto line = [](const std::string& name, const std::string& code) {
+    std::string l = name;
+    l.resize(13, ' ');
+    l += "     100  01-15-94  an entry";
+    l.resize(77, ' ');
+    return l + code + "\r\n";
+  };
+  // Orphans in the KEL file and its continuation, a control byte in one
+  // code; the continuation's last line has no line end.
+  board.write("KEL.DAT", board.read("KEL.DAT") + line("A.ZIP", "ZZZ") + line("B.ZIP", "GA\x1b") +
+                             line("C.ZIP", "ZZZ"));
+  board.write("KEL2.DAT", board.read("KEL2.DAT") + line("D.ZIP", "ZZZ") + "TAIL.ZIP");
+  const std::string lastNightList = board.read("MLIST.TXT");
+  Outcome o = board.run();
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err,
+            "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 1 has no fields where "
+            "they belong\n"
+            "kel_lst: warning: last line of \"KEL2.DAT\" not read: it has no line end\n"
+            "kel_lst: warning: 4 KEL lines name an area code of no category: ZZZ (3), GA\\x1B (1)\n"
+            "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 5 has no fields where "
+            "they belong\n");
+  const std::string list = board.read("MLIST.TXT");
+  EXPECT_NE(list, lastNightList);
+  EXPECT_EQ(list.find("A.ZIP"), std::string::npos);
+  EXPECT_EQ(list.find("TAIL.ZIP"), std::string::npos);
+}
+
+// A document without its update stamp, which two runs need not share.
+std::string withoutStamp(std::string text) {
+  size_t at = text.find("Last Updated");
+  if (at != std::string::npos) text.erase(at, text.find('\r', at) - at);
+  return text;
+}
+
+// The database is read once, before the first category: an upload during
+// the run does not reach the categories after it, and a KEL file that can
+// be read only once (a named pipe) is enough.
+TEST(OneRead, ACategoryLaterInTheRunSeesTheDatabaseAsItWas) {
+  Board board;
+  const std::string late = "LATE.ZIP          77  01-15-94  uploaded during the run" +
+                           std::string(24, ' ') + "COM\r\n";
+  // UTIL's sorter runs before COMM's pass.
+  board.replaceHelper("sort.exe", "printf '%s' '" + late + "' >>KEL2.DAT; exec " +
+                                      (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+  Board untouched;
+  Outcome o = board.run();
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_NE(board.read("KEL2.DAT").find("LATE.ZIP"), std::string::npos);
+  ASSERT_TRUE(untouched.run().exited(0));
+  EXPECT_EQ(withoutStamp(board.read("MLIST.TXT")), withoutStamp(untouched.read("MLIST.TXT")));
+  EXPECT_EQ(withoutStamp(board.read("BULLET1.TXT")), withoutStamp(untouched.read("BULLET1.TXT")));
+}
+
+TEST(OneRead, AKelFileThatIsANamedPipe) {
+  Board board, plain;
+  ASSERT_TRUE(plain.run().exited(0));
+  const std::string kel = board.read("KEL.DAT");
+  fs::remove(board / "KEL.DAT");
+  ASSERT_EQ(mkfifo((board / "KEL.DAT").c_str(), 0666), 0);
+  Launch how;
+  // The database is written into the pipe once, as soon as the program
+  // opens it.
+  how.during = [&](pid_t) {
+    int fd = open((board / "KEL.DAT").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    fcntl(fd, F_SETFL, 0);
+    EXPECT_EQ(write(fd, kel.data(), kel.size()), static_cast<ssize_t>(kel.size()));
+    close(fd);
+    return true;
+  };
+  Outcome o = board.run(how);
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(withoutStamp(board.read("MLIST.TXT")), withoutStamp(plain.read("MLIST.TXT")));
+  EXPECT_EQ(withoutStamp(board.read("BULLET1.TXT")), withoutStamp(plain.read("BULLET1.TXT")));
 }
 
 }  // namespace

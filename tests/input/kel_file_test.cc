@@ -275,10 +275,9 @@ class CountingLookup : public DirectoryLookup {
   mutable int listings = 0;
 };
 
-// Markers written as DOS wrote them find the files in any case; each name is
-// looked up once per run, not once per category, and a work file found that
-// way is still refused.
-TEST_F(KelChain, ContinuationNamesAreResolvedOncePerRun) {
+// Markers written as DOS wrote them find the files in any case; the chain
+// gives the host's paths, and a work file found that way is still refused.
+TEST_F(KelChain, ContinuationNamesAreResolved) {
   CountingLookup lookup;
   NameResolver names({}, 0, lookup);
   reader_.setNames(&names);
@@ -286,19 +285,16 @@ TEST_F(KelChain, ContinuationNamesAreResolvedOncePerRun) {
   write("KEL.DAT", "K (SUB\\C2.DAT)\r\nK2\r\n");
   write("sub/c2.dat", "C (C3.DAT)\r\n");
   write("c3.dat", "LAST\r\n");
-  openKel("KEL.DAT");
   const std::vector<std::string> all = {"K (SUB\\C2.DAT)", "K2", "C (C3.DAT)", "LAST"};
-  EXPECT_EQ(pass(), all);
-  const int listings = lookup.listings;
-  EXPECT_GT(listings, 0);
-  EXPECT_EQ(pass(), all);
-  EXPECT_EQ(lookup.listings, listings);
+  EXPECT_EQ(readAll(), all);
+  EXPECT_GT(lookup.listings, 0);
+  EXPECT_EQ(reader_.continuationPaths(), (std::vector<std::string>{"sub/c2.dat", "c3.dat"}));
   EXPECT_TRUE(warnings_.empty());
 
   write("hold_fil", "HELD LINE\r\n");
   reader_.setWorkFiles({"hold_fil", "new_fil"});
   write("c3.dat", "LAST (HOLD_FIL)\r\n");
-  pass();
+  readAll();
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("\"HOLD_FIL\" is the work file hold_fil"), std::string::npos)
       << warnings_[0];
