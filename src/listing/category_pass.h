@@ -40,8 +40,7 @@ struct CategoryPassContext {
   CommandInterpreter& commands;
   Tally& bbsTally;
   DosWriter& hold;         // reused by every pass for hold_fil
-  std::string kelFileName;       // names for the messages
-  std::string bulletinFileName;
+  std::string bulletinFileName;  // for the messages
   // The work files: a board kept by DOS may hold them as HOLD_FIL and NEW_FIL,
   // which are then used in place.
   std::string holdFile = kHoldFile;
