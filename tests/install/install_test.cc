@@ -27,7 +27,10 @@ const fs::path kGolden = fs::path(KEL_TEST_DATA) / "run" / "golden";
 // The layout this build was configured with, relative to the prefix.
 const fs::path kBinDir = KEL_INSTALL_BINDIR;
 const fs::path kHelperDir = fs::path(KEL_INSTALL_LIBEXECDIR) / "kel_lst";
-const fs::path kManPage = fs::path(KEL_INSTALL_MANDIR) / "man1" / "kel_lst.1";
+// The package's layout (KEL_DEBIAN_PACKAGE) gzips the manual page.
+const bool kDebian = KEL_DEBIAN_LAYOUT;
+const fs::path kManPage =
+    fs::path(KEL_INSTALL_MANDIR) / "man1" / (kDebian ? "kel_lst.1.gz" : "kel_lst.1");
 const fs::path kDocDir = KEL_INSTALL_DOCDIR;
 
 using kel::testing::readFile;
@@ -134,6 +137,7 @@ bool Install::installed_ = false;
 std::string Install::installLog_;
 
 TEST_F(Install, PutsEveryFileWhereItBelongs) {
+  if (kDebian) GTEST_SKIP() << "the package's files are checked by scripts/check-deb.sh";
   std::vector<std::string> programs = {(kBinDir / "kel_lst").string()};
   for (const char* helper : {"lha", "pak", "pkarc", "pkzip", "qsort.exe", "sort.exe"}) {
     programs.push_back((kHelperDir / helper).string());
