@@ -109,6 +109,15 @@ std::vector<PendingDocument*> EndOfRun::documents() {
   return docs;
 }
 
+std::string keptTextWarning(const EndOfRun& end) {
+  if (!end.deleteRequested ||
+      archiverCommand(end.compressionLetter, end.compressedFileCopy, end.directoryTextCopy)) {
+    return {};
+  }
+  return "Directory Text File kept: " + quoteName(end.list.target) +
+         ": the delete answer is y but no archiver is selected";
+}
+
 void abandonRun(EndOfRun& end, StatusScreen& status) {
   for (PendingDocument* doc : end.documents()) discard(*doc);
   for (const std::string& name : end.workFiles) removeFile(name);
@@ -158,9 +167,8 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
       if (!removeFile(end.list.target, &reason)) {
         warnings.push_back("cannot delete: " + quoteName(end.list.target) + ": " + reason);
       }
-    } else if (!command) {
-      warnings.push_back("Directory Text File kept: " + quoteName(end.list.target) +
-                         ": the delete answer is y but no archiver is selected");
+    } else if (std::string kept = keptTextWarning(end); !kept.empty()) {
+      warnings.push_back(std::move(kept));
     }
   }
   status.finish();

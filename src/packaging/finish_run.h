@@ -53,6 +53,11 @@ struct EndOfRun {
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
                std::vector<std::string>& warnings);
 
+// The warning finishRun gives when the delete answer is y and no archiver
+// is selected (the list is kept), or empty: known before the documents are
+// put in place.
+std::string keptTextWarning(const EndOfRun& end);
+
 // The end of a failed run: the documents' temporaries and the work files are
 // removed, the previous documents stay as they were; the screen ends as after
 // a completed run.

@@ -39,6 +39,7 @@ void printUsage(std::FILE* to) {
       "      --utf8=FILE       also write the list to FILE in UTF-8 with LF line ends\n"
       "      --new-since=DATE  with --new-list=FILE: also write FILE, a list of only\n"
       "                        the files dated DATE (YYYY-MM-DD) or later\n"
+      "      --strict          any warning fails the run; last night's documents stay\n"
       "  -h, --help            show this text\n"
       "      --version         show the version\n"
       "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   env.utf8Copy = commandLine.options.utf8Copy;
   env.newList = commandLine.options.newList;
   env.newSince = commandLine.options.newSince;
+  env.strict = commandLine.options.strict;
   const bool verbose = commandLine.options.verbose;
   // On a terminal the status screen shows the progress.
   if (verbose && !terminal) {
@@ -122,11 +124,12 @@ int main(int argc, char** argv) {
   // Messages only once the terminal is the user's again.
   if (terminal) terminal->restore();
   if (report.signal != 0) kel::endBySignal(report.signal);
-  // Messages carry names from the settings and the database: escaped.
-  if (!report.error.empty()) std::fputs(kel::messageLine("", report.error).c_str(), stderr);
+  // Messages carry names from the settings and the database: escaped. The
+  // warnings came first; the error, when there is one, is the last line.
   for (const std::string& w : report.warnings) {
     std::fputs(kel::messageLine("warning: ", w).c_str(), stderr);
   }
+  if (!report.error.empty()) std::fputs(kel::messageLine("", report.error).c_str(), stderr);
   if (verbose && exitStatus == kel::kExitCompleted) {
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     std::fprintf(stderr, "%s; %.2f s\n", kel::escapeControls(kel::summaryLine(summary)).c_str(),

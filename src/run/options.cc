@@ -46,6 +46,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"utf8", required_argument, nullptr, 'U'},
       {"new-since", required_argument, nullptr, 'S'},
       {"new-list", required_argument, nullptr, 'N'},
+      {"strict", no_argument, nullptr, 'W'},
       {nullptr, 0, nullptr, 0},
   };
   // Reset for callers that parse more than one command line (tests).
@@ -106,6 +107,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 'N':
         if (*optarg == '\0') return badArgument(cl, "empty file name: --new-list");
         cl.options.newList = optarg;
+        break;
+      case 'W':  // warnings fail the run
+        cl.options.strict = true;
         break;
       case ':':
         cl.stop = true;

@@ -29,6 +29,9 @@ struct RunOptions {
   // --new-since DATE --new-list FILE, both or neither: the new-files list.
   std::optional<LocalDate> newSince;
   std::string newList;
+  // Any warning fails the run, before the documents are put in place: for
+  // a cron job judged by its exit status.
+  bool strict = false;
 };
 
 // What parsing the command line came to: run (with the options), or stop

@@ -147,6 +147,11 @@ bool createDocument(PendingDocument& doc, const std::string& target, const std::
   return true;
 }
 
+std::string strictFailure(size_t warnings) {
+  return "failed by --strict on " + std::to_string(warnings) +
+         (warnings == 1 ? " warning" : " warnings");
+}
+
 class Run {
  public:
   Run(RunEnvironment& env, RunReport* report, RunSummary* summary)
@@ -184,7 +189,20 @@ class Run {
     end_.compressedFileCopy = std::move(archived.compressedFileCopy);
     end_.directoryTextCopy = std::move(archived.directoryTextCopy);
     end_.deleteRequested = settings_.deleteRequested();
+    if (env_.strict) {
+      // The warning the end of the run would give is known now.
+      if (std::string kept = keptTextWarning(end_); !kept.empty()) report_->warn(std::move(kept));
+      if (!report_->warnings.empty()) {
+        report_->error = strictFailure(report_->warnings.size()) + "; last night's documents stay";
+        return fail();
+      }
+    }
     bool completed = finishRun(end_, status_, env_.commands, &report_->error, report_->warnings);
+    if (completed && env_.strict && !report_->warnings.empty()) {
+      report_->error = strictFailure(report_->warnings.size()) +
+                       " after tonight's documents were put in place";
+      return kExitFailed;
+    }
     // A signal during the archiver: the documents are in place, but the
     // caller must still learn how the run ended.
     if (interrupted()) return kExitFailed;

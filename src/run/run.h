@@ -57,6 +57,8 @@ struct RunEnvironment {
   // or neither.
   std::string newList = {};
   std::optional<LocalDate> newSince = {};
+  // --strict: any warning fails the run.
+  bool strict = false;
 };
 
 // What a completed run comes to, for the closing summary.

@@ -203,7 +203,10 @@ Outcome Board::run(const Launch& how) const {
       _exit(124);
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("TERM");
-    execl(program_.c_str(), "kel_lst", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>("kel_lst")};
+    for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program_.c_str(), argv.data());
     _exit(127);
   }
   ::close(outPipe[1]);

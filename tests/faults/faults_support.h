@@ -49,6 +49,7 @@ struct Launch {
   // unprivileged), with the number the program will run under, before it
   // starts.
   std::function<void(pid_t)> beforeStart;
+  std::vector<std::string> args;  // the command line after the program's name
 };
 
 class Board {

@@ -289,6 +289,47 @@ TEST(OneRead, AKelFileThatIsANamedPipe) {
   ASSERT_TRUE(o.exited(0)) << o.describe();
   EXPECT_EQ(withoutStamp(board.read("MLIST.TXT")), withoutStamp(plain.read("MLIST.TXT")));
   EXPECT_EQ(withoutStamp(board.read("BULLET1.TXT")), withoutStamp(plain.read("BULLET1.TXT")));
+
+// --strict: a warning fails the run before anything is put in place.
+TEST(Strict, AnyWarningFailsTheRunAndLastNightsStay) {
+  struct Case {
+    const char* fault;
+    const char* warning;
+  };
+  for (const Case& c : {
+           Case{"chain", "cannot open continuation file \"KEL2.DAT\": No such file or directory; "
+                         "the chain ends there"},
+           // Known before the end of the run, where it would be given.
+           Case{"delete", "Directory Text File kept: \"MLIST.TXT\": the delete answer is y but no "
+                          "archiver is selected"},
+       }) {
+    SCOPED_TRACE(c.fault);
+    Board board;
+    if (std::string(c.fault) == "chain") {
+      fs::remove(board / "KEL2.DAT");
+    } else {
+      board.setSetting(6, "x");
+      board.setSetting(7, "y");
+    }
+    const Snapshot before = board.snapshot();
+    Launch how;
+    how.args = {"--strict"};
+    Outcome o = board.run(how);
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, "kel_lst: warning: " + std::string(c.warning) +
+                         "\nkel_lst: failed by --strict on 1 warning; last night's documents stay\n");
+    EXPECT_EQ(board.snapshot(), before);
+  }
+  // Without a warning it is a plain run.
+  Board board;
+  const std::string lastNight = board.read("MLIST.TXT");
+  Launch how;
+  how.args = {"--strict"};
+  Outcome strict = board.run(how);
+  EXPECT_TRUE(strict.exited(0)) << strict.describe();
+  EXPECT_EQ(strict.err, "");
+  EXPECT_NE(board.read("MLIST.TXT"), lastNight);
+  EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
 }
 
 }  // namespace
