@@ -27,8 +27,19 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
   ctx.status.afterExternalProgram();
   if (large) ctx.status.afterLargeSort();
   if (!r.succeeded()) {
-    *err = "sort failed: " + ctx.holdFile + ": " + commandFailure(command, r);
+    *err = "sort failed: " + commandFailure(command, r);
     return false;
+  }
+  if (std::string words = r.words(); !words.empty() && ctx.warnings) {
+    constexpr size_t kToldAtMost = 5;  // one per category would bury the rest
+    const std::string told = "sorter \"" + command + "\" succeeded and said: " + words;
+    size_t sorterWarnings = 0;
+    bool known = false;
+    for (const std::string& w : *ctx.warnings) {
+      if (w.rfind("sorter \"", 0) == 0) ++sorterWarnings;
+      known = known || w == told;
+    }
+    if (!known && sorterWarnings < kToldAtMost) ctx.warnings->push_back(told);
   }
   if (!fileExists(newFile)) {
     *err = "sort failed: " + newFile + ": \"" + command + "\" wrote no file";

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/status_screen.h"
 #include "documents/count_format.h"
@@ -45,6 +46,9 @@ struct CategoryPassContext {
   // which are then used in place.
   std::string holdFile = kHoldFile;
   std::string newFile = kNewFile;
+  // Where a sorter that succeeded but wrote on standard error is told of
+  // (each text once, the first few); null: nowhere.
+  std::vector<std::string>* warnings = nullptr;
 };
 
 // The whole pass for one category, `category` as numbered by

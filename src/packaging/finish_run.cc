@@ -154,8 +154,10 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
     status.afterExternalProgram();
     archived = r.succeeded();
     if (!archived) {
-      *err = "archiver failed: " + quoteName(end.list.target) + ": " + commandFailure(*command, r);
+      *err = "archiver failed: " + commandFailure(*command, r);
       completed = false;
+    } else if (std::string words = r.words(); !words.empty()) {
+      warnings.push_back("archiver \"" + *command + "\" succeeded and said: " + words);
     }
   }
 

@@ -13,11 +13,21 @@ struct CommandResult {
   int exitStatus = -1;   // the command's exit status (0 to 255) when it exited
   int signal = 0;        // the signal that ended it, or 0
   std::string error;     // why it could not be started, or empty
+  // What it wrote on its standard error (the last kSaidLimit bytes), for
+  // the run's messages: on a terminal it would land on the status screen,
+  // and without one apart from the run's own line.
+  std::string said;
+  static constexpr size_t kSaidLimit = 4096;
   bool succeeded() const { return started && signal == 0 && exitStatus == 0; }
+  // The program's own words: the lines it wrote on standard error, blank
+  // ones left out, joined by "; ", at most the last 300 characters.
+  std::string words() const;
 };
 
-// How `command` failed, for messages: "\"CMD\" exited with status 3", "...
-// killed by signal 9" or "... cannot be started: REASON".
+// How `command` failed, for the run's one line: in the program's own words
+// when it gave any ("pkzip: MLIST.ZIP: Not a zip archive (exit status 1)"),
+// else by the command: "\"CMD\" exited with status 3", "... killed by
+// signal 9" or "... cannot be started: REASON".
 std::string commandFailure(const std::string& command, const CommandResult& r);
 
 class CommandInterpreter {
@@ -41,7 +51,8 @@ std::optional<SimpleCommand> parseSimpleCommand(std::string_view line);
 // word of the kind above, else in single quotes.
 std::string shellQuoted(std::string_view word);
 
-// /bin/sh -c "<command>" in the current directory. The child's PATH starts
+// /bin/sh -c "<command>" in the current directory, its standard error read
+// through a pipe while the run waits. The child's PATH starts
 // with the program's helper directory, then the user's PATH, so the command
 // texts name the stand-in programs as they stand. A simple command naming
 // one of the helper programs (a sorter, an archiver) is started directly:

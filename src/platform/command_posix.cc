@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,10 +21,14 @@ extern char** environ;
 namespace kel {
 
 std::string commandFailure(const std::string& command, const CommandResult& r) {
-  std::string text = "\"" + command + "\" ";
-  if (!r.started) return text + "cannot be started: " + r.error;
-  if (r.signal != 0) return text + "killed by signal " + std::to_string(r.signal);
-  return text + "exited with status " + std::to_string(r.exitStatus);
+  const std::string quoted = "\"" + command + "\"";
+  if (!r.started) return quoted + " cannot be started: " + r.error;
+  if (std::string own = r.words(); !own.empty()) {
+    return own + (r.signal != 0 ? " (killed by signal " + std::to_string(r.signal) + ")"
+                                : " (exit status " + std::to_string(r.exitStatus) + ")");
+  }
+  if (r.signal != 0) return quoted + " killed by signal " + std::to_string(r.signal);
+  return quoted + " exited with status " + std::to_string(r.exitStatus);
 }
 
 namespace {
@@ -36,6 +41,23 @@ struct WaitCall {
 long waitForChild(void* arg) {
   auto* w = static_cast<WaitCall*>(arg);
   return waitpid(w->pid, w->status, 0);
+}
+
+struct PollCall {
+  pollfd* fd;
+  int timeoutMs;
+};
+
+long pollOnce(void* arg) {
+  auto* p = static_cast<PollCall*>(arg);
+  return poll(p->fd, 1, p->timeoutMs);
+}
+
+// True once the child has ended (it is not reaped here).
+bool childEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
 }
 
 bool plainWordChar(char c) {
@@ -62,7 +84,7 @@ int spawnInOwnGroup(pid_t* pid, const char* program, char* const argv[], char* c
 // The direct start of a simple command naming a helper program; false when
 // the line is not one, or the start failed.
 bool spawnDirectly(const std::string& command, const std::string& helperDir,
-                   char* const env[], pid_t* pid) {
+                   char* const env[], int errFd, pid_t* pid) {
   std::optional<SimpleCommand> simple = parseSimpleCommand(command);
   if (!simple || simple->words[0].find('/') != std::string::npos) return false;
   std::string program = helperDir + "/" + simple->words[0];
@@ -82,9 +104,44 @@ bool spawnDirectly(const std::string& command, const std::string& helperDir,
     posix_spawn_file_actions_addopen(&actions, 1, simple->output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0666);
   }
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   int rc = spawnInOwnGroup(pid, program.c_str(), argv.data(), env, &actions);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0;
+}
+
+// Reads the child's standard error until every writer has closed it, or the
+// child has ended (a program it left behind may hold the pipe for longer),
+// keeping the last kSaidLimit bytes.
+template <typename OnSignal>
+void readUntilEnd(int fd, pid_t pid, std::string* said, OnSignal passOnTermination,
+                  const bool& forwarded) {
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    PollCall call{&p, 200};
+    long ready = forwarded ? pollOnce(&call) : interruptibleCall(pollOnce, &call);
+    if (ready < 0) {
+      if (errno != EINTR) return;
+      passOnTermination();
+      continue;
+    }
+    if (ready == 0) {
+      if (!childEnded(pid)) continue;
+      // Ended: what it wrote last is in the pipe already.
+      p.revents = 0;
+      if (poll(&p, 1, 0) <= 0) return;
+    }
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    said->append(buf, static_cast<size_t>(n));
+    if (said->size() > 2 * CommandResult::kSaidLimit) {
+      said->erase(0, said->size() - CommandResult::kSaidLimit);
+    }
+  }
 }
 
 }  // namespace
@@ -150,23 +207,43 @@ CommandResult ShellInterpreter::run(const std::string& command) {
   env.push_back(nullptr);
 
   CommandResult result;
+  // Without the pipe (no descriptors left) the program writes where we do.
+  int errPipe[2] = {-1, -1};
+  if (pipe2(errPipe, O_CLOEXEC) != 0) errPipe[0] = errPipe[1] = -1;
   pid_t pid;
-  if (!spawnDirectly(command, helperDir_, env.data(), &pid)) {
+  if (!spawnDirectly(command, helperDir_, env.data(), errPipe[1], &pid)) {
     char sh[] = "/bin/sh";
     char dashC[] = "-c";
     std::string text = command;
     char* argv[] = {sh, dashC, text.data(), nullptr};
-    if (int rc = spawnInOwnGroup(&pid, sh, argv, env.data(), nullptr); rc != 0) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    int rc = spawnInOwnGroup(&pid, sh, argv, env.data(), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      for (int fd : errPipe)
+        if (fd >= 0) ::close(fd);
       result.error = systemReason(rc);
       return result;
     }
   }
+  if (errPipe[1] >= 0) ::close(errPipe[1]);
   result.started = true;
   int status = 0;
   bool forwarded = false;
-  if (int sig = pendingTermination(); sig != 0) {  // came while starting it
-    kill(-pid, sig);
-    forwarded = true;
+  auto passOnTermination = [&] {
+    // A termination signal sent to us alone is passed on, and the child is
+    // still waited for, so that no program is left running behind us.
+    if (int sig = pendingTermination(); sig != 0 && !forwarded) {
+      kill(-pid, sig);
+      forwarded = true;
+    }
+  };
+  passOnTermination();  // one that came while starting it
+  if (errPipe[0] >= 0) {
+    readUntilEnd(errPipe[0], pid, &result.said, passOnTermination, forwarded);
+    ::close(errPipe[0]);
   }
   WaitCall wait{pid, &status};
   // Once the signal is passed on, the child is waited for to its end.
@@ -175,12 +252,7 @@ CommandResult ShellInterpreter::run(const std::string& command) {
       result.error = systemReason(errno);
       return result;
     }
-    // A termination signal sent to us alone is passed on, and the child is
-    // still waited for, so that no program is left running behind us.
-    if (int sig = pendingTermination(); sig != 0 && !forwarded) {
-      kill(-pid, sig);
-      forwarded = true;
-    }
+    passOnTermination();
   }
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
@@ -188,6 +260,25 @@ CommandResult ShellInterpreter::run(const std::string& command) {
     result.signal = WTERMSIG(status);
   }
   return result;
+}
+
+std::string CommandResult::words() const {
+  constexpr size_t kLimit = 300;
+  std::string out;
+  for (size_t at = 0; at < said.size();) {
+    size_t end = said.find('\n', at);
+    if (end == std::string::npos) end = said.size();
+    std::string_view line(said.data() + at, end - at);
+    while (!line.empty() && std::strchr(" \t\r", line.back())) line.remove_suffix(1);
+    while (!line.empty() && std::strchr(" \t", line.front())) line.remove_prefix(1);
+    if (!line.empty()) {
+      if (!out.empty()) out += "; ";
+      out += line;
+    }
+    at = end + 1;
+  }
+  if (out.size() > kLimit) out = "..." + out.substr(out.size() - kLimit);
+  return out;
 }
 
 std::string helperDirectory(std::string_view fromProgramDir) {

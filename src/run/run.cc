@@ -511,7 +511,8 @@ class Run {
                             hold_,
                             end_.bulletin.target,
                             files_.holdFile,
-                            files_.newFile};
+                            files_.newFile,
+                            &report_->warnings};
     end_.workFiles = {files_.holdFile, files_.newFile};
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (interrupted()) return false;

@@ -103,14 +103,14 @@ TEST(ConfigurationOnATerminal, AnswersAreNotWrittenThroughAPlantedLink) {
 }
 
 // The status screen is in use when these come: a missing KEL file, and a
-// sorter that fails (its own message goes to the terminal too).
+// sorter that fails (its own message becomes the run's).
 TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
   struct Case {
     const char* fault;
     const char* message;
   };
   for (const Case& c : {Case{"KEL", "kel_lst: cannot open: \"KEL.DAT\": No such file or directory\r\n"},
-                        Case{"sort", "\"sort.exe <hold_fil >new_fil\" exited with status 3\r\n"}}) {
+                        Case{"sort", "kel_lst: sort failed: sorter trouble (exit status 3)\r\n"}}) {
     SCOPED_TRACE(c.fault);
     Board board;
     if (std::string(c.fault) == "KEL") fs::remove(board / "KEL.DAT");
@@ -122,6 +122,10 @@ TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
     expectTerminalGivenBack(term);
     const std::string said = afterRestore(term.raw());
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    // The sorter's own words are in the run's line alone, not on the screen.
+    if (std::string(c.fault) == "sort") {
+      EXPECT_EQ(term.raw().find("sorter trouble"), term.raw().find(c.message) + 22) << term.raw();
+    }
     EXPECT_EQ(board.snapshot(), before);
   }
 }

@@ -9,38 +9,45 @@
 namespace kel::faults {
 namespace {
 
-// The last line of standard error: the program's own message, after
-// whatever the failing program printed itself.
-std::string lastLine(const std::string& err) {
-  if (err.empty()) return {};
-  size_t from = err.rfind('\n', err.size() - 2);
-  return err.substr(from == std::string::npos ? 0 : from + 1);
-}
-
 struct ProgramCase {
-  const char* helper;
   const char* script;  // empty: the helper is missing
-  const char* message;
+  const char* reason;  // what follows "sort failed: " or "archiver failed: "
 };
 
 const char kSortCommand[] = "\"sort.exe <hold_fil >new_fil\"";
 const char kZipCommand[] = "\"pkzip MLIST  MLIST.TXT \"";
 
+// The program's own words on its standard error make the reason; without
+// them the command says what failed. Either way it is the run's one line,
+// with no control byte of the program's raw.
+const ProgramCase kFailures[] = {
+    {"exit 3", "%c exited with status 3"},
+    // Our helpers start without a shell in between, so the crash itself is seen.
+    {"kill -SEGV $$", "%c killed by signal 11"},
+    {"echo '%p: MLIST.TXT: Not a zip archive' >&2; exit 1",
+     "%p: MLIST.TXT: Not a zip archive (exit status 1)"},
+    {"printf '  first\\n\\n%p: bad \\033]0;X\\007 name\\r\\n' >&2; kill -SEGV $$",
+     "first; %p: bad \\x1B]0;X\\x07 name (killed by signal 11)"},
+    // The shell that stands in says so in its own words.
+    {"", "/bin/sh: 1: %p: not found (exit status 127)"},
+};
+
+std::string expand(std::string text, const std::string& program, const std::string& command) {
+  for (size_t at; (at = text.find("%p")) != std::string::npos;) text.replace(at, 2, program);
+  for (size_t at; (at = text.find("%c")) != std::string::npos;) text.replace(at, 2, command);
+  return text;
+}
+
 TEST(Programs, AFailingOrMissingSorterEndsTheRun) {
-  for (const ProgramCase& c : {
-           ProgramCase{"sort.exe", "exit 3", ""},
-           ProgramCase{"sort.exe", "kill -SEGV $$", ""},
-           ProgramCase{"sort.exe", "", ""},
-       }) {
+  for (const ProgramCase& c : kFailures) {
     SCOPED_TRACE(c.script);
     Board board;
     const Snapshot before = board.snapshot();
-    if (*c.script) board.replaceHelper(c.helper, c.script);
-    else board.removeHelper(c.helper);
+    if (*c.script) board.replaceHelper("sort.exe", expand(c.script, "sort.exe", ""));
+    else board.removeHelper("sort.exe");
     Outcome o = board.run();
     EXPECT_TRUE(o.exited(1)) << o.describe();
-    EXPECT_EQ(lastLine(o.err).rfind("kel_lst: ", 0), 0u) << o.err;
-    EXPECT_NE(lastLine(o.err).find(kSortCommand), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, "kel_lst: sort failed: " + expand(c.reason, "sort.exe", kSortCommand) + "\n");
     EXPECT_EQ(board.snapshot(), before);
   }
 }
@@ -88,30 +95,24 @@ TEST(Programs, AFailingLargeCategorySorterEndsTheRun) {
     else board.removeHelper("qsort.exe");
     Outcome o = board.run();
     EXPECT_TRUE(o.exited(1)) << o.describe();
-    EXPECT_NE(lastLine(o.err).find("\"qsort.exe hold_fil new_fil\""), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, *script ? "kel_lst: sort failed: \"qsort.exe hold_fil new_fil\" exited with status 1\n"
+                             : "kel_lst: sort failed: /bin/sh: 1: qsort.exe: not found (exit status 127)\n");
     EXPECT_EQ(board.snapshot(), before);
   }
 }
 
 TEST(Programs, AFailingCrashingOrMissingArchiverKeepsTheList) {
-  for (const ProgramCase& c : {
-           ProgramCase{"pkzip", "exit 2", "exited with status 2"},
-           // Our helpers start without a shell in between, so the crash
-           // itself is seen.
-           ProgramCase{"pkzip", "kill -SEGV $$", "killed by signal 11"},
-           ProgramCase{"pkzip", "", "exited with status 127"},
-       }) {
+  for (const ProgramCase& c : kFailures) {
     for (const char* deleteAnswer : {"n", "y"}) {
       SCOPED_TRACE(std::string(c.script) + " / delete " + deleteAnswer);
       Board board;
       board.setSetting(7, deleteAnswer);
       const std::string lastNight = board.read("MLIST.TXT");
-      if (*c.script) board.replaceHelper(c.helper, c.script);
-      else board.removeHelper(c.helper);
+      if (*c.script) board.replaceHelper("pkzip", expand(c.script, "pkzip", ""));
+      else board.removeHelper("pkzip");
       Outcome o = board.run();
       EXPECT_TRUE(o.exited(1)) << o.describe();
-      EXPECT_EQ(lastLine(o.err), std::string("kel_lst: archiver failed: \"MLIST.TXT\": ") + kZipCommand +
-                                     " " + c.message + "\n");
+      EXPECT_EQ(o.err, "kel_lst: archiver failed: " + expand(c.reason, "pkzip", kZipCommand) + "\n");
       // Tonight's list, complete, stays for the operator.
       const std::string list = board.read("MLIST.TXT");
       EXPECT_NE(list, lastNight);
@@ -120,6 +121,24 @@ TEST(Programs, AFailingCrashingOrMissingArchiverKeepsTheList) {
       EXPECT_TRUE(leftovers(board.snapshot()).empty());
     }
   }
+}
+
+// Helpers that succeed but write on standard error: the run completes and
+// says what they said, a sorter's text once however many categories.
+TEST(Programs, WhatASucceedingHelperSaidIsAWarning) {
+  Board board;
+  board.replaceHelper("sort.exe", "echo 'sort.exe: note' >&2; exec " +
+                                      (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+  board.replaceHelper("pkzip", "echo 'pkzip: \\033[2J note' >&2; exec " +
+                                   (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
+  Outcome o = board.run();
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err,
+            "kel_lst: warning: sorter \"sort.exe <hold_fil >new_fil\" succeeded and said: "
+            "sort.exe: note\n"
+            "kel_lst: warning: archiver \"pkzip MLIST  MLIST.TXT \" succeeded and said: pkzip: "
+            "\\x1B[2J note\n");
+  EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
 }
 
 // Settings of 78 characters, the most a line holds: the archiver's command

@@ -227,7 +227,7 @@ TEST_F(Install, TheHelpersBesideTheProgramComeFirst) {
   Outcome o = run(dir, program(copy, (prefix() / kHelperDir).string() + ":/usr/bin:/bin"));
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
-            "kel_lst: sort failed: hold_fil: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
+            "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
   EXPECT_EQ(namesIn(dir), namesIn(demo()));
 }
 

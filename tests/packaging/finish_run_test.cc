@@ -125,7 +125,7 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
   const Case cases[] = {
       {true, Archiver::Succeeds, true, {"BULLET1.TXT", "MLIST.ZIP"}, "", ""},
       {true, Archiver::Fails, false, kept,
-       "archiver failed: \"MLIST.TXT\": \"pkzip MLIST  MLIST.TXT \" exited with status 3", ""},
+       "archiver failed: \"pkzip MLIST  MLIST.TXT \" exited with status 3", ""},
       {true, Archiver::NotSelected, true, kept, "", "Directory Text File kept: \"MLIST.TXT\": "},
       {false, Archiver::Succeeds, true, archived, "", ""},
       {false, Archiver::Fails, false, kept, "archiver failed: ", ""},

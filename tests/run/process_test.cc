@@ -188,7 +188,7 @@ TEST(Process, ErrorEnds) {
        "kel_lst: refusing to overwrite: \"KEL2.DAT\": the bulletin is a continuation file of the KEL "
        "file\n"},
       {"failing sorter", 0, "", true,
-       "kel_lst: sort failed: hold_fil: \"sort.exe <hold_fil >new_fil\" exited with status 3\n"},
+       "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -126,7 +126,7 @@ TEST_F(RunErrors, AnOutputDirectoryThatCannotBeWritten) {
 TEST_F(RunErrors, AFailingSorterEndsTheRun) {
   makeBoard();
   commands_.failing = {"sort.exe <hold_fil >new_fil"};
-  expectErrorEnd("sort failed: hold_fil: \"sort.exe <hold_fil >new_fil\" exited with status 1");
+  expectErrorEnd("sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 1");
 }
 
 TEST_F(RunErrors, ASorterThatWritesNothingIsNotTakenForTheLastCategorysOutput) {
