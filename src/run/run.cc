@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
@@ -110,6 +111,20 @@ std::string countsText(const Tally& t) {
   return text + (t.bytes == 1 ? " byte" : " bytes");
 }
 
+// A document is written to a temporary beside it: when that cannot be made,
+// the document itself may well be writable, so the message says which file
+// failed and what the directory needs.
+std::string temporaryFailure(const std::string& target, const std::string& path,
+                             const std::string& reason) {
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  std::string text = "cannot create a temporary file in " + quoteName(dir.empty() ? "." : dir) +
+                     " for " + quoteName(target) + ": " + reason;
+  if (reason == systemReason(EACCES) || reason == systemReason(EROFS)) {
+    text += " (the directory must be writable)";
+  }
+  return text;
+}
+
 // Everything that could keep a document from replacing last night's is
 // found here, before anything is written: a directory or another kind of
 // file in its place, a directory that takes no new file, a file that may
@@ -134,7 +149,7 @@ bool createDocument(PendingDocument& doc, const std::string& target, const std::
   removeStaleTemporaries(directoryOf(doc.path), baseNameOf(doc.path) + ".kel-");
   int fd = createTemporaryFor(doc.path, &doc.temporary, &reason);
   if (fd < 0) {
-    *err = place + "cannot create " + quoteName(doc.target) + ": " + reason;
+    *err = place + temporaryFailure(doc.target, doc.path, reason);
     return false;
   }
   doc.writer.adopt(fd);

@@ -183,7 +183,7 @@ TEST(Process, ErrorEnds) {
       {"missing KEL file", 3, "NOKEL.DAT", false,
        "kel_lst: cannot open: \"NOKEL.DAT\": No such file or directory\n"},
       {"unwritable output directory", 4, "AD.TXT/MLIST.TXT", false,
-       "kel_lst: kel_lst.cfg line 4 (Directory Text File): cannot create \"AD.TXT/MLIST.TXT\": Not a directory\n"},
+       "kel_lst: kel_lst.cfg line 4 (Directory Text File): cannot create a temporary file in \"AD.TXT\" for \"AD.TXT/MLIST.TXT\": Not a directory\n"},
       {"output names an input", 8, "./KEL2.DAT", false,
        "kel_lst: refusing to overwrite: \"KEL2.DAT\": the bulletin is a continuation file of the KEL "
        "file\n"},

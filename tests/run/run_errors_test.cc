@@ -117,10 +117,10 @@ TEST_F(RunErrors, MissingInputs) {
 TEST_F(RunErrors, AnOutputDirectoryThatCannotBeWritten) {
   writeFile("plain", "a file, not a directory\r\n");
   makeBoard("nodir/MLIST.TXT");
-  expectErrorEnd("kel_lst.cfg line 4 (Directory Text File): cannot create \"nodir/MLIST.TXT\": No such file or directory");
+  expectErrorEnd("kel_lst.cfg line 4 (Directory Text File): cannot create a temporary file in \"nodir\" for \"nodir/MLIST.TXT\": No such file or directory");
   makeBoard("MLIST.TXT", "plain/BULLET1.TXT");
   report_ = RunReport();
-  expectErrorEnd("kel_lst.cfg line 8 (bulletin): cannot create \"plain/BULLET1.TXT\": Not a directory");
+  expectErrorEnd("kel_lst.cfg line 8 (bulletin): cannot create a temporary file in \"plain\" for \"plain/BULLET1.TXT\": Not a directory");
 }
 
 TEST_F(RunErrors, AFailingSorterEndsTheRun) {
