@@ -212,7 +212,7 @@ TEST_F(OptionRun, VerboseRunThatFailsHasNoSummary) {
   fs::create_directory("../board/MLIST.ZIP");  // the archiver cannot replace a directory
   Outcome o = run(program("--verbose -C ../board"));
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(std::regex_match(o.err, std::regex("(([0-9]+/11 [A-Z]+: .*)\n){11}(.*\n)?kel_lst: archiver failed: [^\n]*MLIST.TXT[^\n]*\n")))
+  EXPECT_TRUE(std::regex_match(o.err, std::regex("(([0-9]+/11 [A-Z]+: .*)\n){11}(.*\n)?kel_lst: archiver failed: [^\n]*MLIST.ZIP[^\n]*\n")))
       << o.err;
 }
 
@@ -241,7 +241,7 @@ TEST_F(OptionRun, ExtraDocumentFailuresKeepLastNightsDocuments) {
     const char* message;
   } cases[] = {
       {"--utf8 nodir/LIST.UTF8",
-       "kel_lst: --utf8: cannot create \"nodir/LIST.UTF8\": No such file or directory\n"},
+       "kel_lst: --utf8: cannot create a temporary file in \"nodir\" for \"nodir/LIST.UTF8\": No such file or directory\n"},
       {"--utf8 KEL2.DAT",
        "kel_lst: refusing to overwrite: \"KEL2.DAT\": the UTF-8 copy is a continuation file of the "
        "KEL file\n"},
