@@ -21,9 +21,8 @@ namespace {
 void printUsage(std::FILE* to) {
   std::fputs(
       "Usage: kel_lst [OPTION]...\n"
-      "Writes the Master List of Files and the bulletin as kel_lst.cfg here says,\n"
-      "then compresses the list; asks the nine set-up questions first (on a\n"
-      "terminal) when kel_lst.cfg is missing.\n"
+      "Writes the Master List of Files and bulletin as kel_lst.cfg here says, then\n"
+      "compresses the list; without kel_lst.cfg, first asks the set-up questions.\n"
       "kel_lst.cfg lines: 1 BBS name, 2 Category File, 3 KEL file, 4 Directory Text\n"
       "  File, 5 compressed file less extension, 6 archiver (z ZIP, a ARC, l LZH,\n"
       "  p PAK), 7 y to delete the text once compressed, 8 bulletin, 9 BBS ad.\n"
