@@ -289,6 +289,7 @@ TEST(OneRead, AKelFileThatIsANamedPipe) {
   ASSERT_TRUE(o.exited(0)) << o.describe();
   EXPECT_EQ(withoutStamp(board.read("MLIST.TXT")), withoutStamp(plain.read("MLIST.TXT")));
   EXPECT_EQ(withoutStamp(board.read("BULLET1.TXT")), withoutStamp(plain.read("BULLET1.TXT")));
+}
 
 // --strict: a warning fails the run before anything is put in place.
 TEST(Strict, AnyWarningFailsTheRunAndLastNightsStay) {
