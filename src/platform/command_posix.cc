@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,32 +34,39 @@ std::string commandFailure(const std::string& command, const CommandResult& r) {
 
 namespace {
 
-struct WaitCall {
-  pid_t pid;
-  int* status;
+// The terminal's foreground, handed to a helper that stopped because it
+// wants the terminal (SIGTTOU, SIGTTIN: `stty tostop`, or a read), and
+// taken back once it has ended.
+class Foreground {
+ public:
+  ~Foreground() {
+    if (fd_ < 0) return;
+    // Now in the background ourselves: taking the terminal back would stop
+    // us with SIGTTOU.
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
+    tcsetpgrp(fd_, getpgrp());
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ::close(fd_);
+  }
+  bool given() const { return fd_ >= 0; }
+  // Only when the terminal is ours to give: we are in its foreground.
+  void giveTo(pid_t group) {
+    if (fd_ >= 0) return;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (tcgetpgrp(fd) != getpgrp() || tcsetpgrp(fd, group) != 0) {
+      ::close(fd);
+      return;
+    }
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
 };
-
-long waitForChild(void* arg) {
-  auto* w = static_cast<WaitCall*>(arg);
-  return waitpid(w->pid, w->status, 0);
-}
-
-struct PollCall {
-  pollfd* fd;
-  int timeoutMs;
-};
-
-long pollOnce(void* arg) {
-  auto* p = static_cast<PollCall*>(arg);
-  return poll(p->fd, 1, p->timeoutMs);
-}
-
-// True once the child has ended (it is not reaped here).
-bool childEnded(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
 
 bool plainWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -110,33 +118,14 @@ bool spawnDirectly(const std::string& command, const std::string& helperDir,
   return rc == 0;
 }
 
-// Reads the child's standard error until every writer has closed it, or the
-// child has ended (a program it left behind may hold the pipe for longer),
-// keeping the last kSaidLimit bytes.
-template <typename OnSignal>
-void readUntilEnd(int fd, pid_t pid, std::string* said, OnSignal passOnTermination,
-                  const bool& forwarded) {
+// Takes what the child's standard error pipe holds now, keeping the last
+// kSaidLimit bytes. False once every writer has closed it.
+bool readAvailable(int fd, std::string* said) {
   char buf[4096];
-  pollfd p{fd, POLLIN, 0};
   for (;;) {
-    PollCall call{&p, 200};
-    long ready = forwarded ? pollOnce(&call) : interruptibleCall(pollOnce, &call);
-    if (ready < 0) {
-      if (errno != EINTR) return;
-      passOnTermination();
-      continue;
-    }
-    if (ready == 0) {
-      if (!childEnded(pid)) continue;
-      // Ended: what it wrote last is in the pipe already.
-      p.revents = 0;
-      if (poll(&p, 1, 0) <= 0) return;
-    }
     ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;
-    }
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EINTR;
     said->append(buf, static_cast<size_t>(n));
     if (said->size() > 2 * CommandResult::kSaidLimit) {
       said->erase(0, said->size() - CommandResult::kSaidLimit);
@@ -199,6 +188,7 @@ ShellInterpreter::ShellInterpreter(std::string helperDir) : helperDir_(std::move
 }
 
 CommandResult ShellInterpreter::run(const std::string& command) {
+  watchChildren();
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "PATH=", 5) != 0) env.push_back(*e);
@@ -229,30 +219,56 @@ CommandResult ShellInterpreter::run(const std::string& command) {
     }
   }
   if (errPipe[1] >= 0) ::close(errPipe[1]);
+  const int errFd = errPipe[0];
+  if (errFd >= 0) fcntl(errFd, F_SETFL, fcntl(errFd, F_GETFL) | O_NONBLOCK);
   result.started = true;
   int status = 0;
-  bool forwarded = false;
-  auto passOnTermination = [&] {
-    // A termination signal sent to us alone is passed on, and the child is
-    // still waited for, so that no program is left running behind us.
-    if (int sig = pendingTermination(); sig != 0 && !forwarded) {
-      kill(-pid, sig);
-      forwarded = true;
+  {
+    // From here on no signal can come between a look at the child and the
+    // wait for the next change: the waits let them in.
+    SignalsHeld held;
+    Foreground terminal;
+    bool forwarded = false, ended = false, listening = errFd >= 0;
+    for (;;) {
+      // A termination signal sent to us alone is passed on, and the child
+      // is still waited for, so that no program is left running behind us.
+      if (int sig = pendingTermination(); sig != 0 && !forwarded) {
+        kill(-pid, sig);
+        kill(-pid, SIGCONT);  // a stopped child must be running to end
+        forwarded = true;
+      }
+      pid_t r = ended ? pid : waitpid(pid, &status, WNOHANG | WUNTRACED);
+      if (r == pid && !ended && WIFSTOPPED(status)) {
+        // A helper that wants the terminal is given it; any stopped helper
+        // is continued, or the run would wait for ever.
+        int stop = WSTOPSIG(status);
+        if (stop == SIGTTOU || stop == SIGTTIN) terminal.giveTo(pid);
+        kill(-pid, SIGCONT);
+        continue;
+      }
+      if (r < 0 && errno != EINTR) {
+        result.error = systemReason(errno);
+        if (errFd >= 0) ::close(errFd);
+        return result;
+      }
+      ended = r == pid;
+      if (listening) listening = readAvailable(errFd, &result.said);
+      // Once it has ended, what it wrote last is in the pipe already; a
+      // program it left behind may hold the pipe open for longer.
+      if (ended) break;
+      if (listening) {
+        held.waitReadable(errFd);
+      } else {
+        held.waitForSignal();
+      }
     }
-  };
-  passOnTermination();  // one that came while starting it
-  if (errPipe[0] >= 0) {
-    readUntilEnd(errPipe[0], pid, &result.said, passOnTermination, forwarded);
-    ::close(errPipe[0]);
-  }
-  WaitCall wait{pid, &status};
-  // Once the signal is passed on, the child is waited for to its end.
-  while ((forwarded ? waitForChild(&wait) : interruptibleCall(waitForChild, &wait)) < 0) {
-    if (errno != EINTR) {
-      result.error = systemReason(errno);
-      return result;
+    if (errFd >= 0) ::close(errFd);
+    // With the terminal the helper's, the interrupt and quit keys went to
+    // it: they were meant for the run.
+    if (terminal.given() && WIFSIGNALED(status) &&
+        (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT)) {
+      raise(WTERMSIG(status));
     }
-    passOnTermination();
   }
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);

@@ -17,21 +17,27 @@ namespace {
 constexpr size_t kBlock = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
-// Opening a named pipe waits for a writer, and reading one waits for data:
-// those waits must give way to a termination signal.
-long openForReading(void* path) {
-  return ::open(static_cast<const char*>(path), O_RDONLY | O_CLOEXEC);
+// Inputs are opened without waiting: a named pipe would otherwise keep
+// the open waiting for a writer, beyond the reach of a termination signal.
+// What is not a regular file stays non-blocking, and its reads wait
+// through SignalsHeld.
+int openWithoutWaiting(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-struct ReadCall {
-  int fd;
-  char* buf;
-  size_t size;
-};
-
-long readBlock(void* arg) {
-  auto* r = static_cast<ReadCall*>(arg);
-  return ::read(r->fd, r->buf, r->size);
+// A read from a named pipe, a terminal or a device, opened non-blocking:
+// it waits for data first (a pipe without a writer yet would read as
+// ended), and a termination signal ends the wait.
+ssize_t readWhenReady(int fd, char* buf, size_t size) {
+  SignalsHeld held;
+  for (;;) {
+    if (held.waitReadable(fd) < 0) {
+      if (errno == EINTR && pendingTermination() == 0) continue;
+      return -1;
+    }
+    ssize_t n = ::read(fd, buf, size);
+    if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
+  }
 }
 
 }  // namespace
@@ -45,7 +51,7 @@ DosReader::~DosReader() {
 
 bool DosReader::open(const std::string& path, std::string* err) {
   close();
-  int fd = static_cast<int>(interruptibleCall(openForReading, const_cast<char*>(path.c_str())));
+  int fd = openWithoutWaiting(path);
   if (fd < 0) {
     if (err) *err = systemReason(errno);
     return false;
@@ -56,13 +62,16 @@ bool DosReader::open(const std::string& path, std::string* err) {
     if (err) *err = systemReason(EISDIR);
     return false;
   }
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   adopt(fd);
   return true;
 }
 
 bool DosReader::openRegular(const std::string& path, std::string* err) {
   close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = openWithoutWaiting(path);
   if (fd < 0) {
     if (err) *err = systemReason(errno);
     return false;
@@ -124,14 +133,13 @@ void DosReader::ensure(size_t want) {
   const size_t capacity = kBlock + kMaxViewLimit;
   while (end_ < want && !eof_) {
     ssize_t n;
-    do {
-      if (mayWait_) {
-        ReadCall call{fd_, buf_ + end_, capacity - end_};
-        n = interruptibleCall(readBlock, &call);
-      } else {
+    if (mayWait_) {
+      n = readWhenReady(fd_, buf_ + end_, capacity - end_);
+    } else {
+      do {
         n = ::read(fd_, buf_ + end_, capacity - end_);
-      }
-    } while (n < 0 && errno == EINTR && pendingTermination() == 0);
+      } while (n < 0 && errno == EINTR && pendingTermination() == 0);
+    }
     if (n <= 0) {
       if (n < 0) error_ = systemReason(errno);
       eof_ = true;

@@ -1,12 +1,16 @@
-// Termination signals (SIGINT, SIGTERM, SIGHUP) are caught rather than left
-// to kill the program, so that a run can end in order: the terminal given
-// back, temporaries removed, the previous documents untouched.
+// Termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are caught rather
+// than left to kill the program, so that a run can end in order: the
+// terminal given back, temporaries removed, the previous documents
+// untouched. One the program was started with ignored (nohup) stays ignored.
 //
 // The handlers only record the signal. They are installed without
-// SA_RESTART, so a blocking read, write or wait returns early; the platform
+// SA_RESTART, so a blocking read or write returns early; the platform
 // layer's loops then stop retrying, and the run checks pendingTermination()
-// and ends.
+// and ends. Waits that may last (a named pipe, a helper program) go through
+// SignalsHeld, which lets no signal slip in between the check and the wait.
 #pragma once
+
+#include <signal.h>
 
 #include <csignal>
 
@@ -21,13 +25,34 @@ void installTerminationHandlers();
 // The signal caught, or 0.
 inline int pendingTermination() { return detail::caughtSignal; }
 
-// Runs `call(arg)`, a system call that may wait without end (opening or
-// reading a named pipe), so that a termination signal that came before it,
-// or comes while it waits, makes it return -1 with errno EINTR. Closes the
-// gap between checking pendingTermination() and entering the call.
-long interruptibleCall(long (*call)(void*), void* arg);
+// While alive, the termination signals and SIGCHLD are held back; the
+// waits below let them in only while they wait, so one that came after the
+// last check of pendingTermination() ends the wait at once.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  // Until `fd` has something to read (or its writer has gone). -1 with
+  // errno EINTR when a signal came first (see pendingTermination()).
+  int waitReadable(int fd);
+  // Until a signal comes: a termination signal, or SIGCHLD (a child ended
+  // or stopped; see watchChildren).
+  void waitForSignal();
+
+ private:
+  sigset_t previous_, during_;
+};
+
+// Makes SIGCHLD come for children that end or stop, also when the program
+// was started with it ignored (children would then vanish unwaited).
+void watchChildren();
+
 // After the orderly end: ends the process by the same signal, so the caller
-// (a shell, cron) sees how it ended.
+// (a shell, cron) sees how it ended. (No core file for SIGQUIT: the board's
+// directory is left as it was.)
 [[noreturn]] void endBySignal(int signal);
 
 }  // namespace kel

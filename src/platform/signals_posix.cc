@@ -1,10 +1,9 @@
-#include <setjmp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include <initializer_list>
 
 #include "platform/signals.h"
 
@@ -16,16 +15,15 @@ volatile std::sig_atomic_t caughtSignal = 0;
 
 namespace {
 using detail::caughtSignal;
-volatile sig_atomic_t armed = 0;
-sigjmp_buf waiting;
+
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void record(int sig) {
   if (caughtSignal == 0) caughtSignal = sig;
-  if (armed) {
-    armed = 0;
-    siglongjmp(waiting, 1);
-  }
 }
+
+// Only so that SIGCHLD ends a wait; waitpid tells what happened.
+void childChanged(int) {}
 }  // namespace
 
 void installTerminationHandlers() {
@@ -33,29 +31,59 @@ void installTerminationHandlers() {
   sa.sa_handler = record;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: blocking calls return with EINTR
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : kTerminationSignals) {
+    struct sigaction inherited {};
+    if (sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
+void watchChildren() {
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == childChanged) return;
+  struct sigaction sa {};
+  sa.sa_handler = childChanged;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // no flag against stops: a stopped child is seen
+  sigaction(SIGCHLD, &sa, nullptr);
+}
 
-long interruptibleCall(long (*call)(void*), void* arg) {
-  if (sigsetjmp(waiting, 1) != 0) {  // the handler jumped out of the call
-    errno = EINTR;
-    return -1;
-  }
-  armed = 1;
-  if (caughtSignal != 0) {
-    armed = 0;
-    errno = EINTR;
-    return -1;
-  }
-  long result = call(arg);
+SignalsHeld::SignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kTerminationSignals) sigaddset(&held, sig);
+  sigaddset(&held, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+  during_ = previous_;
+  for (int sig : kTerminationSignals) sigdelset(&during_, sig);
+  sigdelset(&during_, SIGCHLD);
+}
+
+SignalsHeld::~SignalsHeld() {
   int saved = errno;
-  armed = 0;
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
   errno = saved;
-  return result;
+}
+
+int SignalsHeld::waitReadable(int fd) {
+  if (caughtSignal != 0) {
+    errno = EINTR;
+    return -1;
+  }
+  pollfd p{fd, POLLIN, 0};
+  return ppoll(&p, 1, nullptr, &during_);
+}
+
+void SignalsHeld::waitForSignal() {
+  if (caughtSignal != 0) return;
+  sigsuspend(&during_);
 }
 
 void endBySignal(int sig) {
+  if (sig == SIGQUIT) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+  }
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

@@ -194,6 +194,7 @@ Outcome Board::run(const Launch& how) const {
     dup2(errPipe[1], 2);
     setsid();  // no controlling terminal: the run has no screen
     if (chdir(dir_.c_str()) != 0) _exit(125);
+    for (int sig : how.ignoredSignals) signal(sig, SIG_IGN);
     if (how.fileSizeLimit != RLIM_INFINITY) {
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit{how.fileSizeLimit, how.fileSizeLimit};
@@ -262,11 +263,6 @@ long currentSystemCall(pid_t pid) {
 }
 }  // namespace
 
-bool blockedInOpen(pid_t pid) {
-  long n = currentSystemCall(pid);
-  return n == 257 || n == 2;  // openat, open
-}
-
-bool blockedInRead(pid_t pid) { return currentSystemCall(pid) == 0; }
+bool waitingForInput(pid_t pid) { return currentSystemCall(pid) == 271; }  // ppoll
 
 }  // namespace kel::faults

@@ -42,6 +42,7 @@ struct Launch {
   // permission bits count.
   bool unprivileged = false;
   rlim_t fileSizeLimit = RLIM_INFINITY;  // SIGXFSZ ignored: writes fail
+  std::vector<int> ignoredSignals;  // ignored when it starts, as under nohup
   // Called every few milliseconds while the program runs, until it returns
   // true.
   std::function<bool(pid_t)> during;
@@ -85,11 +86,9 @@ class Board {
   fs::path root_, dir_, program_, helpers_;
 };
 
-// True once process `pid` is blocked in open() (openat), as on a FIFO
-// without a writer.
-bool blockedInOpen(pid_t pid);
-// True once process `pid` is blocked in read().
-bool blockedInRead(pid_t pid);
+// True once process `pid` waits for input (in ppoll), as on a FIFO without
+// a writer or without data.
+bool waitingForInput(pid_t pid);
 
 // The names left by a run that did not clean up: temporaries of the
 // documents and the work files.

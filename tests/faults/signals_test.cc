@@ -1,5 +1,6 @@
-// SIGINT, SIGTERM and SIGHUP at known points: the run held on a Category
-// File that is a named pipe (blocked opening it, or blocked reading it), held
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT at known points: the run held on a
+// Category File that is a named pipe (without a writer, or with one that
+// writes nothing), held
 // in a sorter that does not end, and waiting in the install dialog. Each
 // time the run must end in order and then die by the same signal: the board
 // as it was, no temporary or work file, no program left running behind it,
@@ -21,7 +22,7 @@
 namespace kel::faults {
 namespace {
 
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Alive, and not a zombie waiting for whoever inherited it.
 bool running(pid_t pid) {
@@ -49,15 +50,15 @@ TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
   int writer = -1;  // the write end of the Category File's pipe
   fs::path sorterPid;
   const Held points[] = {
-      {"opening an input", holdInput, [](Board&, pid_t pid) { return blockedInOpen(pid); }, true},
+      {"opening an input", holdInput, [](Board&, pid_t pid) { return waitingForInput(pid); }, true},
       {"reading an input", holdInput,
        [&](Board& board, pid_t pid) {
          // Opening the write end succeeds only once the run has the pipe open
-         // for reading; with nothing written, the run then waits in read().
+         // for reading; with nothing written, the run then waits for data.
          if (writer < 0) {
            writer = ::open((board / "CATS.DAT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
          }
-         return writer >= 0 && blockedInRead(pid);
+         return writer >= 0 && waitingForInput(pid);
        },
        true},
       {"in the sorter",
@@ -108,7 +109,7 @@ TEST(Signals, GiveTheTerminalBack) {
   const Held points[] = {
       {"opening an input", holdInput,
        [](Board&, test::PtyTerminal& term) {
-         ASSERT_TRUE(term.waitFor([&] { return blockedInOpen(term.pid()); }));
+         ASSERT_TRUE(term.waitFor([&] { return waitingForInput(term.pid()); }));
        }},
       {"in the install dialog", [](Board& board) { fs::remove(board / "kel_lst.cfg"); },
        [](Board&, test::PtyTerminal& term) {
@@ -134,6 +135,79 @@ TEST(Signals, GiveTheTerminalBack) {
       EXPECT_TRUE(term.canonicalEcho());
       EXPECT_EQ(board.snapshot(), before);
     }
+  }
+}
+
+// The real sorter, after `before` (shell commands).
+std::string sorterAfter(const std::string& before) {
+  return before + "; exec " + (fs::path(KEL_HELPER_DIR) / "sort.exe").string();
+}
+
+// A helper that stops (SIGSTOP, or a signal from the terminal) is continued:
+// the run does not wait for ever.
+TEST(Signals, AStoppedHelperIsContinued) {
+  Board board;
+  board.replaceHelper("sort.exe", sorterAfter("kill -STOP $$"));
+  Outcome o = board.run();
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
+// Started under nohup: the hangup the run was told to ignore does not end
+// it, nor its sorter.
+TEST(Signals, AHangupIgnoredAtTheStartStaysIgnored) {
+  Board board;
+  const fs::path pidFile = board.dir().parent_path() / "sorter.pid";
+  const fs::path go = board.dir().parent_path() / "go";
+  board.replaceHelper("sort.exe", sorterAfter("echo $$ >" + pidFile.string() + "; while [ ! -e " +
+                                              go.string() + " ]; do sleep 0.02; done"));
+  Launch how;
+  how.ignoredSignals = {SIGHUP};
+  how.during = [&](pid_t pid) {
+    const std::string sorter = readFile(pidFile);
+    if (sorter.empty()) return false;
+    kill(pid, SIGHUP);
+    kill(-std::atoi(sorter.c_str()), SIGHUP);
+    writeFile(go, "");
+    return true;
+  };
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
+// `stty tostop`: a helper that writes to the terminal is stopped by it
+// until it is given the terminal. The run completes, and the interrupt key,
+// which then reaches the helper, still ends the run as the user meant.
+TEST(Signals, AHelperThatWritesToTheTerminalUnderTostop) {
+  for (bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "interrupted" : "completed");
+    Board board;
+    const fs::path go = board.dir().parent_path() / "go";
+    const fs::path wrote = board.dir().parent_path() / "wrote";
+    board.replaceHelper("sort.exe", sorterAfter("echo from the sorter >/dev/tty; : >" + wrote.string() +
+                                                "; while [ ! -e " + go.string() +
+                                                " ]; do sleep 0.02; done"));
+    const Snapshot before = board.snapshot();
+    test::PtyTerminal term;
+    ASSERT_TRUE(term.start({"/bin/sh", "-c", "stty tostop; exec " + board.program().string()}, {},
+                           board.dir().string()));
+    ASSERT_TRUE(term.waitFor([&] { return fs::exists(wrote); }));
+    if (interrupt) {
+      term.type("\x03");
+      EXPECT_EQ(term.waitExit(), 128 + SIGINT);
+      EXPECT_EQ(board.snapshot(), before);
+    } else {
+      writeFile(go, "");
+      EXPECT_EQ(term.waitExit(), 0);
+      EXPECT_NE(term.raw().find("from the sorter"), std::string::npos);
+      EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    }
+    EXPECT_FALSE(term.altScreen());
+    EXPECT_TRUE(term.canonicalEcho());
   }
 }
 
