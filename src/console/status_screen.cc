@@ -101,89 +101,19 @@ constexpr char kRecordPrefix[] = "Reading record ";
 
 }  // namespace
 
-void StatusScreen::showRecordSlow(int32_t recordNumber) {
-  RecordLine& r = record_;
-  // A larger number of as many digits (the next one, or the last of a run
-  // of records shown at once), and nothing else has written on the row
-  // since: the digits from the first that changes on.
+void StatusScreen::showRecord(int32_t recordNumber) {
   char digits[12];
-  if (r.valid && r.number >= 0 && recordNumber > r.number &&
-      formatNumber(recordNumber, digits) == r.length && screen_.selectedWindow() == r.window &&
-      screen_.colours().normal == r.attr &&
-      (screen_.generation() == hotGeneration_ || screen_.rowVersion(r.row) == r.rowVersion)) {
-    int i = 0;
-    while (digits[i] == r.digits[i]) ++i;  // they differ somewhere
-    std::memcpy(r.digits + i, digits + i, static_cast<size_t>(r.length - i));
-    // Ends where the whole text ends, so the cursor lands where it would.
-    screen_.printShortAt(r.row, r.digitsCol + i, r.attr, std::string_view(r.digits + i, r.length - i));
-    r.number = recordNumber;
-    r.rowVersion = screen_.rowVersion(r.row);
-    hotGeneration_ = screen_.generation();
-    update();
-    return;
-  }
-  showWholeRecord(recordNumber);
-}
-
-void StatusScreen::showWholeRecord(int32_t recordNumber) {
-  RecordLine& r = record_;
-  uint8_t attr = screen_.colours().normal;
-  r.length = formatNumber(recordNumber, r.digits);
+  int length = formatNumber(recordNumber, digits);
   Line line;
-  line.text(kRecordPrefix).text(std::string_view(r.digits, r.length));
-  screen_.printInWindow(kRecord.row, kRecord.col, attr, line.view());
-  // Digits rewritten alone give the same cells only where the row exists
-  // and the window is wide enough for the whole text uncut.
-  const screen::Screen::Window& w = screen_.window(screen_.selectedWindow());
-  constexpr int kRecordDigitsCol = kRecord.col + sizeof kRecordPrefix - 1;
-  r.row = w.top + kRecord.row;
-  r.digitsCol = w.left + kRecordDigitsCol;
-  r.lastDigit = r.length - 1;
-  r.lastCol = r.digitsCol + r.lastDigit;
-  r.valid = r.row <= w.bottom && r.row < screen::kRows &&
-            w.right - w.left >= kRecordDigitsCol + 12 && w.left + kRecordDigitsCol + 12 < screen::kCols;
-  r.window = screen_.selectedWindow();
-  r.attr = attr;
-  r.number = recordNumber;
-  if (r.valid) r.rowVersion = screen_.rowVersion(r.row);
-  hotGeneration_ = r.valid && r.number >= 0 ? screen_.generation() : kNotHot;
+  line.text(kRecordPrefix).text(std::string_view(digits, length));
+  screen_.printInWindow(kRecord.row, kRecord.col, screen_.colours().normal, line.view());
   update();
 }
 
-void StatusScreen::showCountsSlow(std::string_view files, std::string_view bytes) {
-  // The record line stays hot when this text left its row alone.
-  const bool hot = screen_.generation() == hotGeneration_;
-  const uint32_t recordRow = hot ? screen_.rowVersion(record_.row) : 0;  // hot: a row on screen
-  showWholeCounts(files, bytes);
-  hotGeneration_ =
-      hot && screen_.rowVersion(record_.row) == recordRow ? screen_.generation() : kNotHot;
-}
-
-void StatusScreen::showWholeCounts(std::string_view files, std::string_view bytes) {
-  uint8_t attr = screen_.colours().normal;
-  CountsLine& c = counts_;
+void StatusScreen::showCategoryCounts(std::string_view files, std::string_view bytes) {
   Line line;
   line.text("Category files [").text(files).text("]  Category size [").text(bytes).text("]");
-  // A position no print leaves tells whether this text moves the cursor.
-  screen::Cursor before = screen_.cursor();
-  screen_.setCursorPosition(-1, -1);
-  screen_.printAt(kCounts.row, kCounts.col, attr, line.view());
-  c.movedCursor = screen_.cursor().row != -1;
-  if (c.movedCursor) {
-    c.cursorRow = screen_.cursor().row;
-    c.cursorCol = screen_.cursor().col;
-  } else {
-    screen_.setCursorPosition(before.row, before.col);
-  }
-  c.valid = files.size() <= sizeof c.files && bytes.size() <= sizeof c.bytes;
-  if (c.valid) {
-    std::memcpy(c.files, files.data(), files.size());
-    std::memcpy(c.bytes, bytes.data(), bytes.size());
-    c.filesLength = files.size();
-    c.bytesLength = bytes.size();
-  }
-  c.attr = attr;
-  c.rowVersion = screen_.rowVersion(kCounts.row);
+  screen_.printAt(kCounts.row, kCounts.col, screen_.colours().normal, line.view());
   update();
 }
 

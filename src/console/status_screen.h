@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "screen/display.h"
@@ -22,43 +21,9 @@ class StatusScreen {
   void resume();
   void beginRun();
   void beginCategory(std::string_view dirName, std::string_view description);
-  // Called for every KEL line of every pass: the usual cases are inline
-  // below, the rest in showRecordSlow and showCountsSlow.
-  void showRecord(int32_t recordNumber) {
-    screen::Screen& s = screen_;
-    RecordLine& r = record_;
-    // The next number without a carry, and nothing has changed the screen
-    // (cells, cursor, selected window, colours) since this line was last
-    // written: one cell changes.
-    if (s.generation() == hotGeneration_ && int64_t{recordNumber} == int64_t{r.number} + 1 &&
-        r.digits[r.lastDigit] != '9') {
-      const char digit = ++r.digits[r.lastDigit];
-      r.number = recordNumber;
-      s.printCharAt(r.row, r.lastCol, r.attr, digit);
-      hotGeneration_ = s.generation();  // r.rowVersion is only needed when not hot
-      update();
-      return;
-    }
-    showRecordSlow(recordNumber);
-  }
-  void showCategoryCounts(std::string_view files, std::string_view bytes) {
-    screen::Screen& s = screen_;
-    CountsLine& c = counts_;
-    if (files.size() == c.filesLength && bytes.size() == c.bytesLength && c.valid &&
-        c.rowVersion == s.rowVersion(kCounts.row) && c.attr == s.colours().normal &&
-        sameText(files.data(), c.files, c.filesLength) &&
-        sameText(bytes.data(), c.bytes, c.bytesLength)) {
-      // The cells already hold this text; only the cursor is left to place
-      // (one step of the generation), and the record line stays as it was.
-      if (c.movedCursor) {
-        hotGeneration_ += s.generation() == hotGeneration_;
-        s.setCursorPosition(c.cursorRow, c.cursorCol);
-      }
-      update();
-      return;
-    }
-    showCountsSlow(files, bytes);
-  }
+  // Row 5: "Reading record N"; row 7: the category's running counts.
+  void showRecord(int32_t recordNumber);
+  void showCategoryCounts(std::string_view files, std::string_view bytes);
   void showSorting(std::string_view description);
   void endSorting();
   // Around the large sorter, which writes its progress below the totals.
@@ -111,45 +76,6 @@ class StatusScreen {
   void placeCursor(int row, int col);
   void clearRows(int top, int bottom);
   void restoreCursor();
-  // The other paths of showRecord and showCategoryCounts.
-  [[gnu::noinline]] void showRecordSlow(int32_t recordNumber);
-  [[gnu::noinline]] void showCountsSlow(std::string_view files, std::string_view bytes);
-  void showWholeRecord(int32_t recordNumber);
-  void showWholeCounts(std::string_view files, std::string_view bytes);
-
-  // Count texts are a few characters long and compared twice per KEL line:
-  // two overlapping word loads instead of a call of memcmp or a byte loop.
-  static bool sameText(const char* p, const char* b, size_t length) {
-    if (length < 2) return length == 0 || p[0] == b[0];
-    if (length < 4) {
-      uint16_t x0, y0, x1, y1;
-      std::memcpy(&x0, p, 2);
-      std::memcpy(&y0, b, 2);
-      std::memcpy(&x1, p + length - 2, 2);
-      std::memcpy(&y1, b + length - 2, 2);
-      return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    if (length < 8) {
-      uint32_t x0, y0, x1, y1;
-      std::memcpy(&x0, p, 4);
-      std::memcpy(&y0, b, 4);
-      std::memcpy(&x1, p + length - 4, 4);
-      std::memcpy(&y1, b + length - 4, 4);
-      return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    if (length <= 16) {
-      uint64_t x0, y0, x1, y1;
-      std::memcpy(&x0, p, 8);
-      std::memcpy(&y0, b, 8);
-      std::memcpy(&x1, p + length - 8, 8);
-      std::memcpy(&y1, b + length - 8, 8);
-      return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    for (size_t i = 0; i < length; ++i)
-      if (p[i] != b[i]) return false;
-    return true;
-  }
-
   // After a status update: the Display decides whether it is time to draw.
   // The display is offered the model every few updates only: it bounds its
   // own rate, and a call per update would cost more than the update.
@@ -162,41 +88,9 @@ class StatusScreen {
   static constexpr int kUpdatesPerRefresh = 64;
   int untilRefresh_ = 1;
 
-  // The record and count lines are rewritten for every KEL line of every
-  // category. What was last written is kept, and as long as nothing else
-  // has written into the row since, only the cells that change are written
-  // again: the model ends exactly as after the full text.
-  struct RecordLine {
-    bool valid = false;  // and digits may be rewritten alone
-    uint32_t rowVersion = 0;  // as of the last write outside the inline path
-    uint8_t attr = 0;
-    int window = 0;
-    int row = 0, digitsCol = 0;  // on the screen
-    int32_t number = 0;
-    char digits[12] = {};
-    int length = 0;
-    int lastDigit = 0, lastCol = 0;  // the last digit's index, its column
-  };
-  struct CountsLine {
-    bool valid = false;
-    uint32_t rowVersion = 0;
-    uint8_t attr = 0;
-    char files[screen::kCols] = {}, bytes[screen::kCols] = {};
-    size_t filesLength = 0, bytesLength = 0;
-    bool movedCursor = false;  // the full text moved the cursor, to:
-    int cursorRow = 0, cursorCol = 0;
-  };
-
   screen::Screen& screen_;
   screen::Display* display_;
   int installWindow_ = -1;
-  RecordLine record_;
-  CountsLine counts_;
-  // The screen's generation right after a showRecord or showCategoryCounts
-  // that left the record line valid, non-negative and as last written; any
-  // other change of the screen moves the generation on.
-  static constexpr uint64_t kNotHot = ~uint64_t{0};
-  uint64_t hotGeneration_ = kNotHot;
 };
 
 }  // namespace kel

@@ -80,29 +80,6 @@ class DosReader {
     return readLineViewGeneral(limit);
   }
 
-  // Passes over standard lines (80 characters and CR LF) lying wholly in the
-  // buffer for as long as `skip(line)` says so, at most `max` of them, and
-  // returns how many: each is taken exactly as readLineView would take it.
-  // Stops before the first other line, which stays unread.
-  template <class Skip>
-  size_t skipStandardLines(size_t max, Skip&& skip) {
-    constexpr size_t kLine = kStandardLength + 2;
-    if (end_ - pos_ < kLine) return 0;
-    const char* p = buf_ + pos_;
-    const char* const last = buf_ + end_ - kLine;
-    size_t n = 0;
-    while (n < max && p <= last && p[kStandardLength] == '\r' && p[kStandardLength + 1] == '\n' &&
-           !hasLineEndOrCtrlZ80(p) && skip(p)) {
-      p += kLine;
-      ++n;
-    }
-    pos_ = static_cast<size_t>(p - buf_);
-    return n;
-  }
-
-  // Back to the first byte. Returns false (with *err) when the file cannot
-  // be repositioned (a pipe).
-  bool rewind(std::string* err);
   void close();
 
   // The system's reason for a read error, or empty.

@@ -115,15 +115,6 @@ void DosReader::close() {
   resetBuffer();
 }
 
-bool DosReader::rewind(std::string* err) {
-  if (fd_ < 0 || lseek(fd_, 0, SEEK_SET) < 0) {
-    if (err) *err = systemReason(fd_ < 0 ? EBADF : errno);
-    return false;
-  }
-  resetBuffer();
-  return true;
-}
-
 void DosReader::ensure(size_t want) {
   if (end_ - pos_ >= want || eof_) return;
   // Keep the bytes not yet taken, then read a large block after them.

@@ -47,7 +47,6 @@ void Screen::selectWindow(int id) {
       for (int r = std::max(entering.top, 0); r <= std::min(entering.bottom, kRows - 1); ++r) {
         for (int c = std::max(entering.left, 0); c <= std::min(entering.right, kCols - 1); ++c)
           cells_[r * kCols + c] = entering.saved[i++];
-        touchRow(r);
       }
       ++generation_;
     }
@@ -66,7 +65,6 @@ void Screen::clearRegion(int top, int left, int bottom, int right) {
   Cell blank{' ', colours().normal};
   for (int r = top; r <= bottom; ++r) {
     std::fill(cells_ + r * kCols + left, cells_ + r * kCols + right + 1, blank);
-    touchRow(r);
   }
   ++generation_;
 }
@@ -85,7 +83,6 @@ void Screen::writeRow(int row, int col, int lastAllowed, uint8_t attr, std::stri
     line[c].attr = attr;
   }
   if (begin > end) return;  // wholly outside: nothing written, cursor stays
-  touchRow(row);
   ++generation_;
   track(row, end);
 }
@@ -116,7 +113,6 @@ void Screen::showShadow() {
   auto shade = [this](int r, int c) {
     if (r < 0 || r >= kRows || c < 0 || c >= kCols) return;
     cells_[r * kCols + c].attr = kShadowAttr;
-    touchRow(r);
   };
   for (int r = w.top + 1; r <= w.bottom + 1; ++r) shade(r, w.right + 1);
   for (int c = w.left + 1; c <= w.right; ++c) shade(w.bottom + 1, c);

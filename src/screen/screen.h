@@ -63,40 +63,10 @@ class Screen {
   void printAt(int row, int col, uint8_t attr, std::string_view text) {
     writeRow(row, col, kCols - 1, attr, text);
   }
-  // As printAt, inline for a text that lies wholly inside the row: a
-  // status line rewrites a few cells of it many times a second.
-  void printShortAt(int row, int col, uint8_t attr, std::string_view text) {
-    const size_t n = text.size();
-    if (row < 0 || row >= kRows || col < 0 || n == 0 || n > static_cast<size_t>(kCols - col)) {
-      printAt(row, col, attr, text);
-      return;
-    }
-    Cell* cell = cells_ + row * kCols + col;
-    for (size_t i = 0; i < n; ++i) {
-      cell[i].ch = static_cast<uint8_t>(text[i]);
-      cell[i].attr = attr;
-    }
-    touchRow(row);
-    ++generation_;
-    trackInline(row, col + static_cast<int>(n) - 1);
-  }
-  // The same for one character.
-  void printCharAt(int row, int col, uint8_t attr, char ch) {
-    if (row < 0 || row >= kRows || col < 0 || col >= kCols) {
-      printAt(row, col, attr, std::string_view(&ch, 1));
-      return;
-    }
-    Cell& cell = cells_[row * kCols + col];
-    cell.ch = static_cast<uint8_t>(ch);
-    cell.attr = attr;
-    touchRow(row);
-    ++generation_;
-    trackInline(row, col);
-  }
   // As printAt, relative to the selected window and cut at its right edge;
   // nothing for a row outside the window.
   void printInWindow(int row, int col, uint8_t attr, std::string_view text);
-  void setCursorPosition(int row, int col) {  // inline: placed twice per KEL line
+  void setCursorPosition(int row, int col) {
     cursor_.row = row;
     cursor_.col = col;
     ++generation_;
@@ -123,21 +93,11 @@ class Screen {
   const Cell& cell(int row, int col) const { return cells_[row * kCols + col]; }
   const Cursor& cursor() const { return cursor_; }
   // Raised by every change of a cell, the cursor, the selected window or its
-  // colours, so a Display can tell whether there is anything to draw and a
-  // writer that the screen is as it left it.
+  // colours, so a Display can tell whether there is anything to draw.
   uint64_t generation() const { return generation_; }
-  // Raised by every write into the row's cells, so a caller that rewrites a
-  // line often can tell that nothing else has written there since.
-  uint32_t rowVersion(int row) const { return rowVersion_[row]; }
 
  private:
   void track(int row, int lastCol);
-  void trackInline(int row, int lastCol) {  // as track()
-    if (lastCol + 2 > kCols - 1) return;
-    cursor_.row = row;
-    cursor_.col = lastCol + 2;
-  }
-  void touchRow(int row) { ++rowVersion_[row]; }
   void writeRow(int row, int col, int lastAllowed, uint8_t attr, std::string_view text);
   std::vector<Window> windows_;
   int selected_ = 0;
@@ -145,7 +105,6 @@ class Screen {
   Cell cells_[kRows * kCols];
   Cursor cursor_;
   uint64_t generation_ = 0;
-  uint32_t rowVersion_[kRows] = {};
 };
 
 }  // namespace kel::screen

@@ -212,10 +212,10 @@ TEST(StatusScreenRun, PassWithoutRecordsLeavesRowsFiveAndSevenBlank) {
     for (int c = 0; c < kCols; ++c) ASSERT_EQ(s.cell(row, c), (Cell{' ', 0x1F})) << row << "," << c;
 }
 
-// The record and count lines are rewritten in part when only a few cells
-// change. Whatever the sequence, the model must end cell for cell and cursor
-// for cursor as after writing each whole text.
-TEST(StatusScreenRun, PartialRewritesEqualWholeTexts) {
+// The record and count lines, whatever came before them (longer texts,
+// other windows and colours, writes over their rows), end cell for cell and
+// cursor for cursor as the formatted prints of their whole texts.
+TEST(StatusScreenRun, RecordAndCountLinesEqualWholeTexts) {
   screen::Screen s, ref;
   StatusScreen st(s, nullptr), refSt(ref, nullptr);
   st.open();

@@ -1,9 +1,8 @@
 // DosReader on arbitrary bytes, with each line limit the program reads with
 // (79: settings and Category File, 81: BBS ad, 84: KEL file and new_fil) and
 // a random one, through readLine, readLineView or both in turn, or (the KEL
-// reader's way) readLineView after passing over standard lines. Every read
-// and every line passed over is compared with a plain model of the
-// translation; readLine's buffer is
+// reader's way) readLineView at 84 over standard lines. Every read is
+// compared with a plain model of the translation; readLine's buffer is
 // exactly limit + 1 bytes so that an overrun shows.
 // The front of the input may ask for a run of filler bytes, which moves the
 // rest across the reader's block boundary (a CR LF split between blocks).
@@ -31,24 +30,13 @@ size_t chooseLimit(Input& in) {
 // Reads the whole file and checks every read against the model; returns the
 // number of reads.
 // How reads are made: 0 readLine, 1 readLineView, 2 the two in turn, 3
-// readLineView after passing over standard lines whose column 77 is even,
-// a few at a time.
+// readLineView at 84 (the KEL reader's).
 size_t readAll(kel::DosReader& reader, std::string_view text, size_t limit, int how,
                size_t maxReads) {
   std::unique_ptr<char[]> buf(new char[limit + 1]);
   size_t pos = 0;
   size_t reads = 0;
   for (; reads < maxReads; ++reads) {
-    if (how == 3) {
-      size_t passed = reader.skipStandardLines(1 + reads % 300, [&](const char* line) {
-        if (line[77] & 1) return false;
-        kel::fuzz::ModelRead want = kel::fuzz::modelRead(text, pos, limit);
-        KEL_FUZZ_CHECK(!want.reachedEnd && want.piece.size() == 81 && want.piece[80] == '\n');
-        KEL_FUZZ_CHECK(std::memcmp(line, want.piece.data(), 80) == 0);
-        return true;
-      });
-      KEL_FUZZ_CHECK(passed <= 1 + reads % 300);
-    }
     kel::fuzz::ModelRead want = kel::fuzz::modelRead(text, pos, limit);
     bool view = how == 1 || how == 3 || (how == 2 && reads % 2 == 1);
     kel::LineRead got;
@@ -104,10 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   readAll(reader, text, limit, how, text.size() + 2);
   KEL_FUZZ_CHECK(reader.error().empty());
 
-  // A second pass after rewind gives the same reads.
-  std::string err;
-  KEL_FUZZ_CHECK(reader.rewind(&err));
-  readAll(reader, text, limit, how, text.size() + 2);
   reader.close();
   return 0;
 }

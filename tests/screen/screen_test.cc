@@ -156,40 +156,6 @@ TEST(ScreenPrint, CutAtColumn79NeverWrapsAndCursorStays) {
   }
 }
 
-// The inline short prints must leave the model, the cursor and the change
-// marks exactly as printAt does, inside the row, at its ends and outside it.
-TEST(ScreenPrint, ShortPrintsEqualPrintAt) {
-  struct Case {
-    int row, col;
-    std::string text;
-  };
-  for (const Case& k : {Case{5, 20, "7"}, Case{5, 20, "12"}, Case{0, 0, "x"}, Case{24, 77, "ab"},
-                        Case{24, 79, "z"}, Case{5, 78, "q"}, Case{5, 78, "qr"}, Case{5, 79, "qr"},
-                        Case{5, 80, "a"}, Case{5, -1, "ab"}, Case{-1, 3, "a"}, Case{25, 3, "a"},
-                        Case{5, 3, ""}}) {
-    for (bool oneChar : {false, true}) {
-      if (oneChar && k.text.size() != 1) continue;
-      Screen have, want;
-      have.setCursorPosition(1, 1);
-      want.setCursorPosition(1, 1);
-      if (oneChar)
-        have.printCharAt(k.row, k.col, 0x1F, k.text[0]);
-      else
-        have.printShortAt(k.row, k.col, 0x1F, k.text);
-      want.printAt(k.row, k.col, 0x1F, k.text);
-      std::string what = std::to_string(k.row) + "," + std::to_string(k.col) + " \"" + k.text +
-                         "\"" + (oneChar ? " one char" : "");
-      for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kCols; ++c) ASSERT_EQ(have.cell(r, c), want.cell(r, c)) << what;
-        ASSERT_EQ(have.rowVersion(r), want.rowVersion(r)) << what;
-      }
-      EXPECT_EQ(have.cursor().row, want.cursor().row) << what;
-      EXPECT_EQ(have.cursor().col, want.cursor().col) << what;
-      EXPECT_EQ(have.generation(), want.generation()) << what;
-    }
-  }
-}
-
 TEST(ScreenPrint, ControlCharactersAreStoredNotObeyed) {
   Screen s;
   const std::string text("\x1b[2J\a\r\n\t\x9b\x7f\0z", 11);
