@@ -41,5 +41,20 @@ grep -q '^License: Expat' "$work/root/usr/share/doc/kel-lst/copyright" || fail "
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 [ "$owners" = root/root ] || fail "files owned by $owners"
 
+# The example units as systemd reads them, the service starting the
+# unpacked program; any remark (an unknown key, say) counts.
+examples=$work/root/usr/share/doc/kel-lst/examples/systemd
+if command -v systemd-analyze >/dev/null 2>&1; then
+  mkdir "$work/units"
+  sed "s|^ExecStart=/usr/bin/kel_lst|ExecStart=$work/root/usr/bin/kel_lst|" \
+    "$examples/kel-lst.service" >"$work/units/kel-lst.service"
+  cp "$examples/kel-lst.timer" "$work/units/"
+  said=$(systemd-analyze verify --man=no "$work/units/kel-lst.service" "$work/units/kel-lst.timer" 2>&1) ||
+    fail "systemd refuses the example units: $said"
+  [ -z "$said" ] || fail "systemd remarks on the example units: $said"
+else
+  echo "check-deb: no systemd-analyze here; the example units are not checked" >&2
+fi
+
 sh "$here/check-install.sh" "$work/root/usr" share/doc/kel-lst
 echo "check-deb: $deb is in order"
