@@ -7,7 +7,7 @@ namespace kel {
 namespace {
 
 constexpr size_t kLineWidth = 79;
-constexpr size_t kDirNameWidth = 10;
+constexpr size_t kDirNameWidth = kBulletinDirNameWidth;
 constexpr size_t kDescriptionWidth = 33;
 constexpr size_t kCountWidth = 13;
 

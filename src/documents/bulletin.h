@@ -10,6 +10,9 @@
 
 namespace kel {
 
+// A directory name is cut to this many columns on its line.
+inline constexpr size_t kBulletinDirNameWidth = 10;
+
 // Each returns false with "cannot write: "NAME": reason" in *err once a
 // write to `out`, the bulletin `name`, has failed.
 

@@ -50,4 +50,13 @@ CategoryLineKind parseCategoryLine(const char* line, int length, CategoryEntry& 
   return CategoryLineKind::Entry;
 }
 
+bool descriptionCutAtComma(const char* line, int length) {
+  const int first = firstComma(line, length);
+  const int last = lastComma(line, length);
+  for (int i = first + 1; i < last; ++i) {
+    if (line[i] == ',') return true;
+  }
+  return false;
+}
+
 }  // namespace kel

@@ -45,6 +45,11 @@ bool readCategoryLine(DosReader& in, CategoryLine& line);
 int firstComma(const char* line, int length);
 int lastComma(const char* line, int length);
 
+// True when a comma stands between the line's first and last comma: the
+// description (or the area code's field) then held a comma, and only what
+// follows the last one is the description.
+bool descriptionCutAtComma(const char* line, int length);
+
 // Splits a line as read into `entry`. Malformed are: a line with no comma, a
 // first comma at position 0 or 1, a first comma as the last character of a
 // line without line end, and a last comma among the last three characters.

@@ -33,6 +33,8 @@ bool KelReader::open(const std::string& path, std::string* err) {
   if (std::optional<FileId> id = fileIdentity(path)) visited_.push_back(*id);
   firstLine_ = true;
   recordNumber_ = 0;
+  fileStart_ = 0;
+  filesRead_.clear();
   error_.clear();
   ended_ = false;
   return true;
@@ -63,6 +65,9 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
       return true;
     }
     // The current file has ended.
+    filesRead_.push_back({currentName_, static_cast<int64_t>(static_cast<uint32_t>(recordNumber_) -
+                                                             static_cast<uint32_t>(fileStart_))});
+    fileStart_ = recordNumber_;
     if (!current_->error().empty()) {
       if (current_ == &kel_) {
         error_ = current_->error();

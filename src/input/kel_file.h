@@ -129,6 +129,14 @@ class KelReader {
   // records then ended early), or empty.
   const std::string& error() const { return error_; }
 
+  // Every file read to its end, the KEL file first, named as the run names
+  // it (a continuation file as its marker wrote it), with its records.
+  struct FileRead {
+    std::string name;
+    int64_t records = 0;
+  };
+  const std::vector<FileRead>& filesRead() const { return filesRead_; }
+
  private:
   // nextRecord for a first line, the end of a file, and what follows it.
   bool nextRecordFrom(LineView r, FileRecord& record);
@@ -149,6 +157,8 @@ class KelReader {
   bool firstLine_ = true;
   bool ended_ = true;
   int32_t recordNumber_ = 0;
+  int32_t fileStart_ = 0;  // the record number before the current file's first
+  std::vector<FileRead> filesRead_;
   std::string error_;
   char line_[kKelLineLimit + 1] = {};  // the first line of the current file
 };

@@ -90,6 +90,10 @@ bool CategoryRecords::read(KelReader& kel, std::string* err) {
       if (key != kBlankCode) countOrphan(key);
       continue;
     }
+    if (countOnly_) {
+      count(slots_[static_cast<size_t>(found)], record.size());
+      continue;
+    }
     if (heldCount_ == heldLimit_ && !spill(err)) return false;
     if (!held_) {
       held_.reset(new char[heldLimit_ * kLineSize]);
@@ -103,11 +107,7 @@ bool CategoryRecords::read(KelReader& kel, std::string* err) {
     out[80] = '\r';
     out[81] = '\n';
     heldSlot_[heldCount_++] = static_cast<uint32_t>(found);
-    Slot& slot = slots_[static_cast<size_t>(found)];
-    const int32_t size = record.size();
-    slot.tally.bytes += size;
-    ++slot.tally.files;
-    slot.negative |= size < 0;
+    count(slots_[static_cast<size_t>(found)], record.size());
   }
   records_ = kel.recordNumber();
   groupHeld();

@@ -45,6 +45,10 @@ class CategoryRecords {
   // error of the KEL file itself is kel.error().
   bool read(KelReader& kel, std::string* err);
 
+  // Makes read() count the records and keep none, so that it writes no
+  // scratch file however large the database (--check).
+  void countOnly() { countOnly_ = true; }
+
   // Records read in all, numbered as the reader numbers them.
   int32_t records() const { return records_; }
   // The category's files and bytes.
@@ -94,12 +98,18 @@ class CategoryRecords {
   void rebuildTable();
   const Slot& slotOf(size_t category) const;
   void countOrphan(uint32_t key);
+  static void count(Slot& slot, int32_t size) {
+    slot.tally.bytes += size;
+    ++slot.tally.files;
+    slot.negative |= size < 0;
+  }
   // Groups the held lines by slot: order_ and each slot's held range.
   void groupHeld();
   // Writes the held lines out, grouped by slot, and empties memory.
   bool spill(std::string* err);
 
   size_t heldLimit_;
+  bool countOnly_ = false;
   std::vector<Slot> slots_;
   std::vector<int32_t> categories_;  // category -> slot, or kNoSlot
   std::vector<int32_t> table_;       // open addressing: slot + 1, 0 empty

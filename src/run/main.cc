@@ -10,6 +10,7 @@
 #include "platform/command.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
+#include "run/check_report.h"
 #include "run/options.h"
 #include "run/run.h"
 #include "text/message_text.h"
@@ -31,8 +32,8 @@ void printUsage(std::FILE* to) {
       "  76, area code 77-79; a first line may name the next file as (NAME).\n"
       "Sorts with sort.exe (up to 700 files) or qsort.exe, archives with pkzip,\n"
       "  pkarc, lha or pak from " KEL_HELPERS_INSTALLED "; makes hold_fil and new_fil here.\n"
-      "\n"
       "  -C, --directory=DIR   change to DIR first (the board's directory)\n"
+      "      --check           read all, write nothing, report; exit 1 on a warning\n"
       "      --drive C:=DIR    DOS names on drive C: (C:\\BBS\\CATS.DAT) are in DIR\n"
       "      --verbose         progress by category and a summary on standard error\n"
       "      --utf8=FILE       also write the list to FILE in UTF-8 with LF line ends\n"
@@ -97,7 +98,10 @@ int main(int argc, char** argv) {
   kel::screen::Screen screen;
   // Without a terminal (cron, a pipe) the run goes on with no screen output.
   std::string noTerminal;
-  std::unique_ptr<kel::screen::Terminal> terminal = kel::screen::openTerminal(&noTerminal);
+  // --check reports on standard output alone: no status screen.
+  const bool check = commandLine.options.check;
+  std::unique_ptr<kel::screen::Terminal> terminal =
+      check ? nullptr : kel::screen::openTerminal(&noTerminal);
   kel::StatusScreen status(screen, terminal.get());
   kel::SystemClock clock;
   kel::ShellInterpreter shell(kel::helperDirectory(KEL_HELPERS_FROM_BIN));
@@ -117,6 +121,14 @@ int main(int argc, char** argv) {
   }
   kel::RunReport report;
   kel::RunSummary summary;
+
+  if (check) {
+    kel::CheckFindings findings;
+    kel::ExitStatus checked = kel::checkKelList(env, &report, &findings);
+    if (report.signal != 0) kel::endBySignal(report.signal);
+    std::fputs(kel::checkReportText(findings).c_str(), stdout);
+    return flushedStatus() == 0 ? static_cast<int>(checked) : 1;
+  }
 
   kel::ExitStatus exitStatus = kel::runKelList(env, &report, verbose ? &summary : nullptr);
 

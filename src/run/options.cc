@@ -47,6 +47,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"new-since", required_argument, nullptr, 'S'},
       {"new-list", required_argument, nullptr, 'N'},
       {"strict", no_argument, nullptr, 'W'},
+      {"check", no_argument, nullptr, 'K'},
       {nullptr, 0, nullptr, 0},
   };
   // Reset for callers that parse more than one command line (tests).
@@ -103,6 +104,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
           return badArgument(cl, std::string("--new-since ") + optarg +
                                      ": not a day written as YYYY-MM-DD");
         }
+        break;
+      case 'K':
+        cl.options.check = true;
         break;
       case 'N':
         if (*optarg == '\0') return badArgument(cl, "empty file name: --new-list");

@@ -26,6 +26,8 @@ struct RunOptions {
   bool verbose = false;
   // --utf8 FILE: the list's UTF-8 copy, written with the documents.
   std::string utf8Copy;
+  // --check: read everything, write nothing, report on standard output.
+  bool check = false;
   // --new-since DATE --new-list FILE, both or neither: the new-files list.
   std::optional<LocalDate> newSince;
   std::string newList;

@@ -130,8 +130,8 @@ std::string temporaryFailure(const std::string& target, const std::string& path,
 // file in its place, a directory that takes no new file, a file that may
 // not be renamed over. The message names the setting.
 // `origin` is where the name comes from: a setting's place, an option.
-bool createDocument(PendingDocument& doc, const std::string& target, const std::string& origin,
-                    std::string* err) {
+bool documentReplaceable(PendingDocument& doc, const std::string& target,
+                         const std::string& origin, std::string* err) {
   doc.target = target;
   const std::string place = origin + ": ";
   std::string reason;
@@ -145,6 +145,14 @@ bool createDocument(PendingDocument& doc, const std::string& target, const std::
     *err = place + "cannot replace " + quoteName(doc.target) + ": " + problem;
     return false;
   }
+  return true;
+}
+
+bool createDocument(PendingDocument& doc, const std::string& target, const std::string& origin,
+                    std::string* err) {
+  if (!documentReplaceable(doc, target, origin, err)) return false;
+  const std::string place = origin + ": ";
+  std::string reason;
   // A document kept elsewhere may have temporaries of a killed run beside it.
   removeStaleTemporaries(directoryOf(doc.path), baseNameOf(doc.path) + ".kel-");
   int fd = createTemporaryFor(doc.path, &doc.temporary, &reason);
@@ -176,6 +184,31 @@ class Run {
         summary_(summary),
         names_(NameResolver::forCurrentDirectory(env.drives)) {}
 
+  // --check: the run's own steps up to its first write, then what they
+  // found. No lock is taken (a run of its own may start meanwhile), nothing
+  // left over is removed, no document is started.
+  ExitStatus check(CheckFindings* f) {
+    f->directory = boardDirectory();
+    records_.countOnly();
+    if (checkDrives() && loadConfiguration()) {
+      listSettings(f);
+      if (resolveSettings() && readInputs() &&
+          checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
+        warnOfOtherWriters();
+        if (documentsReplaceable() && checkBbsAd() && reportInputs()) {
+          f->inputsRead = true;
+          reckon(f);
+          prepareEnd();
+          if (std::string w = keptTextWarning(end_); !w.empty()) report_->warn(w);
+        }
+      }
+    }
+    interrupted();
+    f->warnings = report_->warnings;
+    f->error = report_->signal != 0 ? "interrupted" : report_->error;
+    return f->error.empty() && f->warnings.empty() ? kExitCompleted : kExitFailed;
+  }
+
   ExitStatus go() {
     status_.open();
     if (!checkDrives()) return fail();
@@ -197,13 +230,7 @@ class Run {
     if (!reportInputs()) return fail();
     if (!categoryPasses()) return fail();
     if (!writeTotals()) return fail();
-    end_.compressionLetter = settings_.compressionLetter();
-    ArchiverNames archived = archiverNames(settings_.compressedFilePath(),
-                                           settings_.directoryTextFilePath(), files_.compressed,
-                                           files_.list);
-    end_.compressedFileCopy = std::move(archived.compressedFileCopy);
-    end_.directoryTextCopy = std::move(archived.directoryTextCopy);
-    end_.deleteRequested = settings_.deleteRequested();
+    prepareEnd();
     if (env_.strict) {
       // The warning the end of the run would give is known now.
       if (std::string kept = keptTextWarning(end_); !kept.empty()) report_->warn(std::move(kept));
@@ -386,6 +413,90 @@ class Run {
     return true;
   }
 
+  // What the end of the run takes from the settings.
+  void prepareEnd() {
+    end_.list.target = files_.list;
+    end_.compressionLetter = settings_.compressionLetter();
+    ArchiverNames archived = archiverNames(settings_.compressedFilePath(),
+                                           settings_.directoryTextFilePath(), files_.compressed,
+                                           files_.list);
+    end_.compressedFileCopy = std::move(archived.compressedFileCopy);
+    end_.directoryTextCopy = std::move(archived.directoryTextCopy);
+    end_.deleteRequested = settings_.deleteRequested();
+  }
+
+  // Each setting as written, and the file a file setting names.
+  void listSettings(CheckFindings* f) {
+    for (int i = 0; i < Settings::kSettingCount; ++i) {
+      const auto line = static_cast<Settings::Line>(i);
+      std::string value = settings_.storedText(line);
+      if (!value.empty() && value.back() == '\n') value.pop_back();
+      f->settings.push_back({settingPlace(line), value, ""});
+    }
+  }
+
+  // What writeHeadings would find before it writes: every document's place.
+  bool documentsReplaceable() {
+    PendingDocument probe;
+    std::string* err = &report_->error;
+    return documentReplaceable(probe, files_.list, settingPlace(Settings::kDirectoryTextFilePath),
+                               err) &&
+           documentReplaceable(probe, files_.bulletin, settingPlace(Settings::kBulletinPath),
+                               err) &&
+           (files_.utf8Copy.empty() ||
+            documentReplaceable(probe, files_.utf8Copy, "--utf8", err)) &&
+           (files_.newList.empty() ||
+            documentReplaceable(probe, files_.newList, "--new-list", err));
+  }
+
+  // The ad read as the list copies it, into a list that is not open.
+  bool checkBbsAd() {
+    if (!settings_.bbsAdUsed()) return true;
+    DosWriter nowhere;
+    DirectoryTextFile probe(nowhere, files_.list);
+    return probe.copyBbsAd(files_.bbsAd, report_->warnings, &report_->error);
+  }
+
+  // The totals the bulletin would show, the chain, and what the Category
+  // File's lines lose on the way to the documents.
+  void reckon(CheckFindings* f) {
+    for (CheckFindings::Setting& s : f->settings) {
+      const std::string* file = nullptr;
+      if (s.place == settingPlace(Settings::kCategoryFilePath)) file = &files_.categoryFile;
+      if (s.place == settingPlace(Settings::kKelFilePath)) file = &files_.kelFile;
+      if (s.place == settingPlace(Settings::kDirectoryTextFilePath)) file = &files_.list;
+      if (s.place == settingPlace(Settings::kCompressedFilePath)) file = &files_.compressed;
+      if (s.place == settingPlace(Settings::kBulletinPath)) file = &files_.bulletin;
+      if (s.place == settingPlace(Settings::kBbsAdPath) && settings_.bbsAdUsed()) {
+        file = &files_.bbsAd;
+      }
+      if (file) s.resolved = absolute(*file);
+    }
+    f->categoryFile = categoryFile_;
+    for (const KelReader::FileRead& r : kel_.filesRead()) f->chain.push_back({r.name, r.records});
+    f->categories = static_cast<int64_t>(entries_.size());
+    std::vector<std::pair<int, std::string>> dirNames;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const Tally& t = records_.tally(i);
+      f->totals.files += t.files;
+      f->totals.bytes += t.bytes;
+      dirNames.emplace_back(entryLines_[i], entries_[i].dirName);
+      if (entryCut_[i]) {
+        f->cutDescriptions.push_back({entryLines_[i], entries_[i].dirName, entries_[i].description});
+      }
+    }
+    f->sameBulletinNames = sameBulletinNames(dirNames);
+    f->orphanLines = records_.orphanLines();
+    f->orphanCodes = records_.orphanCodes();
+    f->skippedLines = skippedLines_;
+  }
+
+  static std::string absolute(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(name, ec);
+    return ec ? name : p.lexically_normal().string();
+  }
+
   bool writeHeadings() {
     status_.sync();
     if (!createDocument(end_.list, files_.list, settingPlace(Settings::kDirectoryTextFilePath),
@@ -479,6 +590,8 @@ class Run {
         case CategoryLineKind::Entry:
           if (entries_.empty()) databaseWarningsAt_ = categoryWarnings_.size();
           entries_.push_back(entry);
+          entryLines_.push_back(lineNumber);
+          entryCut_.push_back(descriptionCutAtComma(line.text, line.length));
           records_.addCategory(entry.areaCode);
           break;
         case CategoryLineKind::Blank:
@@ -495,6 +608,7 @@ class Run {
       }
     }
     if (entries_.empty()) databaseWarningsAt_ = categoryWarnings_.size();
+    skippedLines_ = skipped;
     if (skipped > kNamedSkips) {
       categoryWarnings_.push_back("Category File lines skipped: " + quoteName(categoryFile_) + ": " +
                                   std::to_string(skipped - kNamedSkips) +
@@ -603,6 +717,9 @@ class Run {
   KelReader kel_{databaseWarnings_};
   CategoryRecords records_;
   std::vector<CategoryEntry> entries_;
+  std::vector<int> entryLines_;  // each entry's Category File line
+  std::vector<bool> entryCut_;   // its description was cut at a comma
+  int64_t skippedLines_ = 0;
   std::vector<std::string> categoryWarnings_;
   size_t databaseWarningsAt_ = 0;  // where databaseWarnings_ go among them
   std::string inputError_;
@@ -613,6 +730,11 @@ class Run {
 };
 
 }  // namespace
+
+ExitStatus checkKelList(RunEnvironment& env, RunReport* report, CheckFindings* findings) {
+  Run run(env, report, nullptr);
+  return run.check(findings);
+}
 
 ExitStatus runKelList(RunEnvironment& env, RunReport* report, RunSummary* summary) {
   Run run(env, report, summary);

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/command.h"
 #include "platform/dos_names.h"
+#include "run/check_report.h"
 #include "screen/keyboard.h"
 
 namespace kel {
@@ -74,6 +75,12 @@ struct RunSummary {
 // The summary as one line: "602 categories, 19,838 files, 1,234,567 bytes;
 // wrote MLIST.TXT, BLT1.TXT; compressed MLIST with pkzip".
 std::string summaryLine(const RunSummary& summary);
+
+// --check: the run's reading of kel_lst.cfg and of every input, without
+// writing anything and without the sorter or the archiver. Fills *findings;
+// returns kExitCompleted when a run would complete without a warning,
+// kExitFailed otherwise (report->signal set when a signal ended the check).
+ExitStatus checkKelList(RunEnvironment& env, RunReport* report, CheckFindings* findings);
 
 // Runs in the current directory. Returns kExitCompleted or kExitFailed; a run that a
 // termination signal ended has failed, with report->signal set. The error and

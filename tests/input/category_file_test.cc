@@ -121,5 +121,26 @@ TEST(CategoryFile, ReadsPiecesOf79AndNeverTheLastLineWithoutLineEnd) {
   EXPECT_TRUE(in.error().empty());
 }
 
+// A comma inside the description makes the last comma fall inside it: only
+// what follows is listed, and --check names the line.
+TEST(CategoryFile, DescriptionCutAtAComma) {
+  const struct {
+    const char* line;
+    bool cut;
+  } cases[] = {
+      {"\"UTIL\",\"UTL\",\"Disk and file utilities\"\n", false},
+      {"\"GAMES\",\"GAM\",\"Games, arcade and adventure\"\n", true},
+      {"\"GAMES\",\"GAM\",\"One, two, three\"\n", true},
+      {"\"DIR\",\"COD\",\"\"\n", false},
+      {"\"A,B\",\"COD\",\"Description\"\n", true},  // the fields shift
+      {"no comma at all\n", false},
+      {"\"ONE\",\"COD\"\n", false},  // a single comma
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(descriptionCutAtComma(c.line, static_cast<int>(std::strlen(c.line))), c.cut)
+        << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace kel

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 
 #include "run/options.h"
@@ -298,6 +299,104 @@ TEST_F(OptionRun, NewFilesListBesideTheOthersNeverArchived) {
             (std::vector<std::string>{"AD.TXT", "BULLET1.TXT", "CATS.DAT", "KEL.DAT", "KEL2.DAT",
                                       "LIST.UTF8", "MLIST.TXT", "MLIST.ZIP", "NEW.TXT",
                                       "kel_lst.cfg"}));
+}
+
+// Every entry under `dir` with its bytes and modification time, and the
+// directory's own time: a file made and removed again shows there.
+std::map<std::string, std::string> withTimes(const fs::path& dir) {
+  std::map<std::string, std::string> seen;
+  auto stamp = [](const fs::path& p) {
+    return std::to_string(fs::last_write_time(p).time_since_epoch().count());
+  };
+  seen["."] = stamp(dir);
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    seen[fs::relative(e.path(), dir).string()] =
+        stamp(e.path()) + (e.is_regular_file() ? " " + readFile(e.path()) : "");
+  }
+  return seen;
+}
+
+// --check reads everything and writes nothing at all, whatever else the
+// command line asks for, and reports what a run would count.
+TEST_F(OptionRun, CheckWritesNothingAndReportsTheTotals) {
+  writeFile("../board/MLIST.TXT", "last night's list\r\n");
+  const std::string board = fs::canonical("../board").string();
+  const auto before = withTimes("../board");
+  Outcome o = run(program("-C ../board --check --verbose --utf8=U.TXT --new-since=1994-01-01 "
+                          "--new-list=NEW.TXT"));
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(withTimes("../board"), before);
+  EXPECT_EQ(listDir("."), std::vector<std::string>{});
+  EXPECT_EQ(o.out,
+            "Board directory: " + board + "\n"
+            "kel_lst.cfg line 1 (BBS name): \"Harbor Light BBS\"\n"
+            "kel_lst.cfg line 2 (Category File): \"CATS.DAT\" -> " + board + "/CATS.DAT\n"
+            "kel_lst.cfg line 3 (KEL file): \"KEL.DAT\" -> " + board + "/KEL.DAT\n"
+            "kel_lst.cfg line 4 (Directory Text File): \"MLIST.TXT\" -> " + board + "/MLIST.TXT\n"
+            "kel_lst.cfg line 5 (compressed file): \"MLIST\" -> " + board + "/MLIST\n"
+            "kel_lst.cfg line 6 (compression type): \"z\"\n"
+            "kel_lst.cfg line 7 (delete text file): \"n\"\n"
+            "kel_lst.cfg line 8 (bulletin): \"BULLET1.TXT\" -> " + board + "/BULLET1.TXT\n"
+            "kel_lst.cfg line 9 (BBS ad): \"AD.TXT\" -> " + board + "/AD.TXT\n"
+            "KEL file chain: 2 files, 403 records\n"
+            "  \"KEL.DAT\": 269 records\n"
+            "  \"KEL2.DAT\": 134 records\n"
+            "Totals: 11 categories, 402 files, 194,578,806 bytes\n"
+            "KEL lines in no category: none\n"
+            "Category File lines skipped: none\n"
+            "Descriptions cut at a comma: 1\n"
+            "  \"CATS.DAT\" line 3, \"GAMES\": listed as \"arcade and adventure\"\n"
+            "Bulletin names equal once cut to 10 characters: none\n"
+            "Warnings: none\n"
+            "Result: a run would complete without a warning\n");
+}
+
+// Given lines of no category, a skipped Category File line and names the
+// bulletin cuts to one, --check names each and ends with status 1; a run
+// that would fail says why.
+TEST_F(OptionRun, CheckNamesWhatARunWouldWarnOf) {
+  std::string kel2 = readFile("../board/KEL2.DAT");
+  kel2 += record("ORPHAN1.ZIP", 10, "01-15-94", "ZZZ") + record("ORPHAN2.ZIP", 20, "01-15-94", "ZZZ") +
+          record("ORPHAN3.ZIP", 30, "01-15-94", "QQQ");
+  writeFile("../board/KEL2.DAT", kel2);
+  writeFile("../board/CATS.DAT", readFile("../board/CATS.DAT") +
+                                     "a line without its fields\r\n"
+                                     "\"NEWUPLOADS1\",\"NW1\",\"First\"\r\n"
+                                     "\"NEWUPLOADS2\",\"NW2\",\"Second\"\r\n");
+  const auto before = withTimes("../board");
+  Outcome o = run(program("-C ../board --check"));
+  EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_EQ(withTimes("../board"), before);
+  for (const char* expected : {
+           "Totals: 13 categories, 402 files, 194,578,806 bytes\n",
+           "KEL lines in no category: 3, by area code: ZZZ (2), QQQ (1)\n",
+           "Category File lines skipped: 1\n",
+           "Bulletin names equal once cut to 10 characters: 1\n"
+           "  \"NEWUPLOADS\": \"NEWUPLOADS1\" (line 13), \"NEWUPLOADS2\" (line 14)\n",
+           "Warnings: 2\n"
+           "kel_lst: warning: 3 KEL lines name an area code of no category: ZZZ (2), QQQ (1)\n"
+           "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 12 has no fields where "
+           "they belong\n"
+           "Result: a run would complete, with warnings\n",
+       }) {
+    EXPECT_NE(o.out.find(expected), std::string::npos) << expected << "\n" << o.out;
+  }
+
+  // A run that would fail, and one that cannot start without kel_lst.cfg:
+  // no set-up question is asked.
+  setLine("../board/kel_lst.cfg", 3, "NOKEL.DAT");
+  o = run(program("-C ../board --check"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("kel_lst: cannot open: \"NOKEL.DAT\": No such file or directory\n"
+                       "Result: a run would fail\n"),
+            std::string::npos)
+      << o.out;
+  fs::remove("../board/kel_lst.cfg");
+  o = run(program("-C ../board --check"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("kel_lst.cfg not found"), std::string::npos) << o.out;
+  EXPECT_FALSE(fs::exists("../board/kel_lst.cfg"));
 }
 
 }  // namespace

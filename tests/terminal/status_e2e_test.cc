@@ -143,6 +143,19 @@ TEST(StatusScreenEndToEnd, VerboseSummaryAfterTheScreen) {
   EXPECT_EQ(t.text(0, 0, static_cast<int>(summary.size())), summary);
 }
 
+// --check on a terminal: the report alone, no status screen.
+TEST(StatusScreenEndToEnd, CheckShowsNoScreen) {
+  Board board;
+  PtyTerminal t;
+  ASSERT_TRUE(t.start({kProgram, "--check"}, {}, board.path().string()));
+  ASSERT_EQ(t.waitExit(60000), 0);
+  EXPECT_EQ(t.raw().find('\x1b'), std::string::npos) << t.raw();
+  EXPECT_EQ(t.raw().rfind("Board directory: ", 0), 0u) << t.raw();
+  EXPECT_NE(t.raw().find("Totals: 11 categories, 402 files, 194,578,806 bytes\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(board.path() / "MLIST.TXT"));
+}
+
 // Without a terminal the run writes the same documents and not one escape
 // sequence.
 TEST(StatusScreenEndToEnd, NoTerminalSameDocumentsNoEscapes) {
