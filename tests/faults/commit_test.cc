@@ -248,5 +248,33 @@ TEST(Commit, DocumentsThatAreLinks) {
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
 }
 
+// kel_lst.cfg names the programs the run starts: a board directory or a
+// kel_lst.cfg that others may write is warned of, and the run completes.
+TEST(Commit, OthersWhoMayWriteTheBoardAreWarnedOf) {
+  struct Case {
+    const char* path;  // in the board
+    fs::perms added;
+    const char* warning;  // "%s" stands for the board directory
+  };
+  for (const Case& c : {
+           Case{".", fs::perms::group_write,
+                "board directory writable by other users: \"%s\": they could change what the run "
+                "reads and starts"},
+           Case{"kel_lst.cfg", fs::perms::others_write,
+                "kel_lst.cfg writable by other users: \"kel_lst.cfg\": it names the programs the run "
+                "starts"},
+       }) {
+    SCOPED_TRACE(c.path);
+    Board board;
+    fs::permissions(board / c.path, c.added, fs::perm_options::add);
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(0)) << o.describe();
+    std::string warning = c.warning;
+    if (size_t at = warning.find("%s"); at != std::string::npos)
+      warning.replace(at, 2, fs::canonical(board.dir()).string());
+    EXPECT_EQ(o.err, "kel_lst: warning: " + warning + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace kel::faults
