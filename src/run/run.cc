@@ -358,6 +358,9 @@ class Run {
       if (!runInstallDialog(status_.screen(), status_.installWindow(), *env_.keyboard,
                             status_.display(), configName, config, &reason, names_)) {
         report_->error = std::string("set-up not completed: ") + configName + ": " + reason;
+        // The end of the run clears in the status screen's colours, not the
+        // dialog window's.
+        status_.resume();
         return false;
       }
       status_.resume();

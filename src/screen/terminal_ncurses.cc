@@ -7,6 +7,8 @@
 #include <term.h>  // tputs
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -67,6 +69,12 @@ long nanosSince(const timespec& a, const timespec& b) {
   return (b.tv_sec - a.tv_sec) * 1'000'000'000L + (b.tv_nsec - a.tv_nsec);
 }
 
+// Set when the window changed size; the next drawing follows it. Our own
+// handler rather than the terminal library's, whose resize is seen only by
+// a key read, and the run reads no keys.
+volatile sig_atomic_t resized = 0;
+void noteResize(int) { resized = 1; }
+
 class NcursesTerminal;
 NcursesTerminal* live = nullptr;  // the open terminal, for restoring at exit()
 void restoreAtExit();
@@ -100,6 +108,7 @@ class NcursesTerminal : public Terminal {
     cursorReset_ = tigetstr(const_cast<char*>("Se"));
     keypadOn_ = tigetstr(const_cast<char*>("smkx"));
     attributesOff_ = tigetstr(const_cast<char*>("sgr0"));
+    alternateScreen_ = usable(tigetstr(const_cast<char*>("smcup")));
     defineKeys();
     settleOutput();
     measure();
@@ -112,7 +121,7 @@ class NcursesTerminal : public Terminal {
   void refresh(const Screen& screen, bool force) override {
     if (!open_) return;
     bool same = &screen == model_ && screen.generation() == drawnGeneration_ && drawnValid_ &&
-                !repaintPending_;
+                !repaintPending_ && !resized;
     model_ = &screen;
     if (!force) {
       if (same || ++calls_ < kCallsPerClockLook) return;
@@ -159,9 +168,18 @@ class NcursesTerminal : public Terminal {
 
   void restore() override {
     if (!open_) return;
-    // The last screen as the model has it (a terminal without an alternate
-    // screen keeps it), with nothing of the last program's output left.
-    if (model_) {
+    if (!alternateScreen_) {
+      // The screen stays as we leave it (the Linux console, vt100): blank in
+      // the terminal's own colours, not the status screen's, with the
+      // cursor on the bottom row for the shell.
+      wattrset(stdscr, A_NORMAL);
+      wbkgdset(stdscr, ' ');
+      werase(stdscr);
+      wmove(stdscr, LINES - 1, 0);
+      wnoutrefresh(stdscr);
+    } else if (model_) {
+      // The last screen as the model has it, with nothing of the last
+      // program's output left, before the user's screen comes back.
       if (repaintPending_) repaintNow();
       draw(*model_);
     }
@@ -190,6 +208,7 @@ class NcursesTerminal : public Terminal {
           key.kind = Key::Closed;
           return key;
         }
+        if (resized && model_) draw(*model_);
         continue;  // no key yet
       }
       if (r == KEY_CODE_YES) {
@@ -332,7 +351,21 @@ class NcursesTerminal : public Terminal {
     return p;
   }
 
+  // The window's new size, when it changed: the clipping follows, and the
+  // next drawing is whole.
+  void followResize() {
+    resized = 0;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      resizeterm(ws.ws_row, ws.ws_col);
+    }
+    measure();
+    clearok(curscr, TRUE);
+    drawnValid_ = false;
+  }
+
   void draw(const Screen& screen) {
+    if (resized) followResize();
     cchar_t line[kCols];
     for (int r = 0; r < visibleRows_; ++r) {
       const Cell* cells = &screen.cell(r, 0);
@@ -393,6 +426,7 @@ class NcursesTerminal : public Terminal {
   const char* keypadOn_ = nullptr;
   const char* attributesOff_ = nullptr;
   int ctrlEnd_[2] = {0, 0};
+  bool alternateScreen_ = false;
 
   const Screen* model_ = nullptr;
   Cell drawn_[kRows * kCols];
@@ -426,6 +460,11 @@ std::unique_ptr<Terminal> openTerminal(std::string* err) {
     if (err) *err = "the terminal type (TERM) is not set to one that can place the cursor";
     return nullptr;
   }
+  struct sigaction winch {};
+  winch.sa_handler = noteResize;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, nullptr);
   std::setlocale(LC_CTYPE, "");
   bool unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   SCREEN* sp = newterm(nullptr, stdout, stdin);

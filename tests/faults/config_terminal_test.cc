@@ -3,6 +3,8 @@
 // back, and the board is left as it was.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "faults/faults_support.h"
@@ -161,6 +163,68 @@ TEST(ConfigurationOnATerminal, UnknownTerminalType) {
       EXPECT_EQ(board.snapshot(), before);
     }
   }
+}
+
+// Terminals without an alternate screen keep what the program leaves: it
+// leaves them blank in their own colours, the cursor on the bottom row,
+// after a run and after Ctrl-C in the set-up dialog alike.
+TEST(TerminalEnd, WithoutAnAlternateScreenBlankInTheTerminalsColours) {
+  for (const char* type : {"linux", "vt100"}) {
+    for (bool dialog : {false, true}) {
+      SCOPED_TRACE(std::string(type) + (dialog ? " dialog" : " run"));
+      Board board;
+      if (dialog) fs::remove(board / "kel_lst.cfg");
+      test::PtyTerminal term;
+      ASSERT_TRUE(term.start(board.commandLine(false), {std::string("TERM=") + type},
+                             board.dir().string()));
+      if (dialog) {
+        ASSERT_TRUE(term.waitForText(10, 14, "What is the name of your BBS?"));
+        term.type("\x03");
+        EXPECT_EQ(term.waitExit(), 128 + SIGINT);
+      } else {
+        EXPECT_EQ(term.waitExit(), 0);
+      }
+      for (int r = 0; r < term.rows(); ++r) {
+        for (int c = 0; c < term.cols(); ++c) {
+          const test::TermCell cell = term.cell(r, c);
+          ASSERT_EQ(cell.glyph, U' ') << r << "," << c;
+          ASSERT_EQ(cell.fg, -1) << r << "," << c;
+          ASSERT_EQ(cell.bg, -1) << r << "," << c;
+        }
+      }
+      EXPECT_EQ(term.cursorRow(), term.rows() - 1);
+      EXPECT_EQ(term.cursorCol(), 0);
+      EXPECT_TRUE(term.cursorVisible());
+      EXPECT_TRUE(term.canonicalEcho());
+    }
+  }
+}
+
+// A window made larger during the run: the next drawing fills it, so the
+// rows and columns that were clipped away are shown.
+TEST(TerminalEnd, AResizeDuringTheRunIsFollowed) {
+  Board board;
+  const fs::path go = board.dir().parent_path() / "go";
+  const std::string wait = "while [ ! -e " + go.string() + " ]; do sleep 0.05; done; ";
+  board.replaceHelper("sort.exe", wait + "exec " + (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+  const fs::path go2 = board.dir().parent_path() / "go2";
+  board.replaceHelper("pkzip", "while [ ! -e " + go2.string() + " ]; do sleep 0.05; done; exec " +
+                                   (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
+  test::PtyTerminal term(20, 60);
+  ASSERT_TRUE(term.start(board.commandLine(false), {}, board.dir().string()));
+  ASSERT_TRUE(term.waitForText(13, 5, "Sorting - ")) << term.text(13, 0, 60);
+  term.resize(25, 80);
+  writeFile(go, "");
+  // At the archiver: the credit line on row 24 and the totals to column 79.
+  const std::string credit = "Linux edition - free for every sysop to use and share";
+  ASSERT_TRUE(term.waitForText(24, 14, credit)) << term.text(24, 0, 80);
+  EXPECT_EQ(term.cell(24, 14).fg, 6);  // cyan on blue
+  EXPECT_EQ(term.cell(24, 14).bg, 4);
+  EXPECT_EQ(term.text(15, 5, 17), "Directory files [");
+  for (int c = 60; c < 80; ++c) EXPECT_EQ(term.cell(3, c).bg, 4) << c;
+  writeFile(go2, "");
+  EXPECT_EQ(term.waitExit(), 0);
+  EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
 }
 
 }  // namespace

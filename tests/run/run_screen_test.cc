@@ -130,6 +130,12 @@ TEST(RunScreen, ASetUpCutShortEndsTheRunWithoutWritingAnything) {
   EXPECT_EQ(runKelList(env, &report), 1);
   EXPECT_EQ(report.error.rfind("set-up not completed: kel_lst.cfg: ", 0), 0u) << report.error;
   EXPECT_EQ(listDir("."), before);
+  // The screen ends blank in the status screen's colours, not the dialog's.
+  for (int r = 0; r < screen::kRows; ++r)
+    for (int c = 0; c < screen::kCols; ++c) {
+      ASSERT_EQ(screen.cell(r, c).ch, ' ') << r << "," << c;
+      ASSERT_EQ(screen.cell(r, c).attr, 0x1F) << r << "," << c;
+    }
 }
 
 }  // namespace

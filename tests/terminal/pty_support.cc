@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -300,6 +301,18 @@ int PtyTerminal::waitExit(int limitMs) {
     }
     if (std::chrono::steady_clock::now() > end) return -1;
   }
+}
+
+void PtyTerminal::resize(int rows, int cols) {
+  readAvailable(0);
+  feed(raw_.size());
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
 }
 
 void PtyTerminal::type(std::string_view bytes) {

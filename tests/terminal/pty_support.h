@@ -52,6 +52,9 @@ class PtyTerminal {
 
   // Types bytes on the terminal's keyboard.
   void type(std::string_view bytes);
+  // Resizes the window, as a user dragging its corner: the program gets
+  // SIGWINCH. What it wrote before is fed to the emulator first.
+  void resize(int rows, int cols);
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
