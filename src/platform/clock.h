@@ -33,14 +33,4 @@ class SystemClock : public Clock {
   LocalMoment now() override;
 };
 
-// A clock that always tells the same moment.
-class FixedClock : public Clock {
- public:
-  FixedClock(LocalDate d, LocalTime t) : moment_{d, t} {}
-  LocalMoment now() override { return moment_; }
-
- private:
-  LocalMoment moment_;
-};
-
 }  // namespace kel

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fakes.h"
 #include "support/screen_printf.h"
 
 namespace kel {
@@ -49,16 +50,6 @@ struct Expected {
   return ::testing::AssertionSuccess();
 }
 
-// Records what the status screen asks of its Display.
-struct FakeDisplay : screen::Display {
-  std::vector<std::string> calls;
-  void refresh(const screen::Screen&, bool force) override {
-    calls.push_back(force ? "draw" : "update");
-  }
-  void beforeExternalProgram(const screen::Screen&) override { calls.push_back("before"); }
-  void afterExternalProgram() override { calls.push_back("after"); }
-  void restore() override { calls.push_back("restore"); }
-};
 
 TEST(StatusScreenOpen, TitleScreenWindowsAndCursor) {
   screen::Screen s;
@@ -413,7 +404,7 @@ TEST(StatusScreenEnd, AFailedRunEndsOnTheSameBlankScreen) {
 // draw at once, and external programs are bracketed.
 TEST(StatusScreenDisplay, UpdatesAreLazyWaitsDraw) {
   screen::Screen s;
-  FakeDisplay d;
+  testing::RecordingDisplay d;
   StatusScreen st(s, &d);
   st.open();
   EXPECT_EQ(d.calls, (std::vector<std::string>{"draw"}));

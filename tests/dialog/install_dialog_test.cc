@@ -11,7 +11,7 @@
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
 #include "settings/settings.h"
-#include "support/scripted_keyboard.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace kel {

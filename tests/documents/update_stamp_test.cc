@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "support/fakes.h"
+
 namespace kel {
 namespace {
+
+using testing::FixedClock;
 
 struct Case {
   LocalDate date;

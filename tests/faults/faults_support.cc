@@ -97,10 +97,7 @@ std::string Outcome::describe() const {
   return how + "; stderr: " + err + "; stdout: " + out.substr(0, 400);
 }
 
-Board::Board() {
-  char tmpl[] = "/tmp/kel-faults.XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  root_ = tmpl;
+Board::Board() : root_(scratch_.path()) {
   dir_ = root_ / "board";
   fs::copy(fs::path(KEL_TEST_DATA) / "faults" / "board", dir_, fs::copy_options::recursive);
   // A private install tree: the program finds its helpers beside itself,
@@ -118,12 +115,12 @@ Board::Board() {
 }
 
 Board::~Board() {
+  // Whatever a test took away, so that the scratch directory can go.
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
-  fs::remove_all(root_, ec);
 }
 
 void Board::setSetting(int line, const std::string& value) const {

@@ -83,6 +83,7 @@ class Board {
   // when they do.
   bool handOver() const;
 
+  testing::TempDir scratch_{"faults"};
   fs::path root_, dir_, program_, helpers_;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/command.h"
 #include "run/run.h"
 #include "screen/screen.h"
+#include "support/fakes.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFile("KEL2.DAT", kel2);
   writeFile("AD.TXT", ad);
 
-  kel::FixedClock clock({1992, 12, 21}, {21, 5});
+  kel::testing::FixedClock clock({1992, 12, 21}, {21, 5});
   kel::screen::Screen screen;
   kel::StatusScreen status(screen, nullptr);
   SortingInterpreter commands;

@@ -90,8 +90,8 @@ void setLine(const fs::path& file, int n, const std::string& value) {
 class Install : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("kel_install_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    scratch_ = new kel::testing::TempDir("install");
+    root_ = scratch_->path();
     fs::create_directories(root_ / "moved");
     Outcome o = run(root_, quoted(KEL_CMAKE_COMMAND) + " --install " + quoted(kBuild) +
                                " --prefix " + quoted(root_ / "staged"));
@@ -101,8 +101,8 @@ class Install : public ::testing::Test {
     if (installed_) fs::rename(root_ / "staged", prefix());
   }
   static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    delete scratch_;
+    scratch_ = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(installed_) << installLog_; }
 
@@ -127,11 +127,13 @@ class Install : public ::testing::Test {
            quoted(top / kBinDir / "kel_lst");
   }
 
+  static kel::testing::TempDir* scratch_;
   static fs::path root_;
   static bool installed_;
   static std::string installLog_;
 };
 
+kel::testing::TempDir* Install::scratch_ = nullptr;
 fs::path Install::root_;
 bool Install::installed_ = false;
 std::string Install::installLog_;

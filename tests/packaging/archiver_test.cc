@@ -9,6 +9,7 @@
 #include "packaging/archiver.h"
 #include "platform/dos_text.h"
 #include "settings/settings.h"
+#include "support/temp_dir.h"
 
 namespace kel {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 // The settings of a kel_lst.cfg whose first six lines are these (the sixth,
 // the compression line, left out when null).
 Settings settingsWithCompression(const char* compressionLine) {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("kel_archiver_test_" + std::to_string(::getpid()) + ".cfg")).string();
+  testing::TempDir dir("archiver");
+  std::string path = dir.file("kel_lst.cfg");
   {
     std::ofstream out(path, std::ios::binary);
     out << "Board\r\nCATS.DAT\r\nKEL.DAT\r\nC:\\BBS\\MLIST.TXT\r\nC:\\BBS\\MLIST\r\n";
@@ -28,7 +29,6 @@ Settings settingsWithCompression(const char* compressionLine) {
   EXPECT_TRUE(in.open(path, &err)) << err;
   Settings s;
   EXPECT_TRUE(loadSettings(in, s, &err)) << err;
-  std::remove(path.c_str());
   return s;
 }
 

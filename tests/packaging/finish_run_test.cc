@@ -10,6 +10,7 @@
 #include "packaging/finish_run.h"
 #include "platform/file_ops.h"
 #include "screen/screen.h"
+#include "support/temp_dir.h"
 
 namespace kel {
 namespace {
@@ -56,17 +57,6 @@ class FakeArchiver : public CommandInterpreter {
 // Each test works in a fresh directory: the work files live in the current one.
 class FinishRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("kel_finish_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
 
   // A run's state at its end: both documents written to temporaries, the
   // previous night's documents still in place, the work files on disk.
@@ -97,7 +87,7 @@ class FinishRunTest : public ::testing::Test {
     return names;
   }
 
-  fs::path old_, dir_;
+  testing::ScratchDir dir_{"finish"};
   screen::Screen screen_;
   StatusScreen status_{screen_, nullptr};
 };
@@ -132,7 +122,7 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
       {false, Archiver::NotSelected, true, kept, "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "delete " << c.deleteRequested << ", archiver "
+    SCOPED_TRACE(::testing::Message() << "delete " << c.deleteRequested << ", archiver "
                                     << static_cast<int>(c.archiver));
     for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
     EndOfRun end;

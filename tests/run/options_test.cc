@@ -9,7 +9,8 @@
 #include <regex>
 
 #include "run/options.h"
-#include "run/run_support.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace kel::testing {
 namespace {

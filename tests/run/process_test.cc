@@ -7,7 +7,8 @@
 
 #include <cstdlib>
 
-#include "run/run_support.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace kel::testing {
 namespace {

@@ -5,7 +5,8 @@
 #include "console/status_screen.h"
 #include "platform/clock.h"
 #include "run/run.h"
-#include "run/run_support.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
 #include "screen/screen.h"
 
 namespace kel::testing {

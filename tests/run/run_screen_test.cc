@@ -2,12 +2,12 @@
 // questions when kel_lst.cfg is missing.
 #include <gtest/gtest.h>
 
-#include <deque>
 
 #include "console/status_screen.h"
 #include "platform/clock.h"
 #include "run/run.h"
-#include "run/run_support.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 
@@ -64,26 +64,9 @@ TEST(RunScreen, ExternalProgramsStartWhereTheirOutputBelongs) {
 }
 
 // Types the answers, each ended with Enter.
-class ScriptedKeyboard : public screen::Keyboard {
- public:
-  explicit ScriptedKeyboard(const std::vector<std::string>& answers) {
-    for (const std::string& a : answers) {
-      for (char c : a) keys_.push_back({screen::Key::Char, static_cast<uint8_t>(c)});
-      keys_.push_back({screen::Key::Enter, 0});
-    }
-  }
-  screen::Key readKey() override {
-    if (keys_.empty()) return {screen::Key::Closed, 0};
-    screen::Key k = keys_.front();
-    keys_.pop_front();
-    return k;
-  }
-  void discardTypeAhead() override {}
-  void beep() override {}
-
- private:
-  std::deque<screen::Key> keys_;
-};
+void answerAll(ScriptedKeyboard& keyboard, const std::vector<std::string>& answers) {
+  for (const std::string& a : answers) keyboard.answer(a);
+}
 
 TEST(RunScreen, AMissingConfigurationIsAskedForAndTheSameRunGoesOn) {
   ScratchDir dir("setup");
@@ -101,8 +84,9 @@ TEST(RunScreen, AMissingConfigurationIsAskedForAndTheSameRunGoesOn) {
     if (!title.empty()) return;
     for (int col = 29; col < 52; ++col) title += static_cast<char>(screen.cell(1, col).ch);
   };
-  ScriptedKeyboard keyboard({"Test BBS", "CATS.DAT", "KEL.DAT", "MLIST.TXT", "MLIST", "x", "n",
-                             "BULLET1.TXT", ""});
+  ScriptedKeyboard keyboard(screen);
+  answerAll(keyboard, {"Test BBS", "CATS.DAT", "KEL.DAT", "MLIST.TXT", "MLIST", "x", "n",
+                       "BULLET1.TXT", ""});
   RunEnvironment env{clock, commands, status, &keyboard};
   RunReport report;
   ASSERT_EQ(runKelList(env, &report), 0) << report.error;
@@ -124,7 +108,8 @@ TEST(RunScreen, ASetUpCutShortEndsTheRunWithoutWritingAnything) {
   screen::Screen screen;
   StatusScreen status(screen, nullptr);
   RecordingInterpreter commands;
-  ScriptedKeyboard keyboard({"Test BBS", "CATS.DAT"});  // then the terminal closes
+  ScriptedKeyboard keyboard(screen);
+  answerAll(keyboard, {"Test BBS", "CATS.DAT"});  // then the terminal closes
   RunEnvironment env{clock, commands, status, &keyboard};
   RunReport report;
   EXPECT_EQ(runKelList(env, &report), 1);

@@ -5,7 +5,7 @@
 
 #include "screen/edit_field.h"
 #include "screen/message_box.h"
-#include "support/scripted_keyboard.h"
+#include "support/fakes.h"
 
 namespace kel::screen {
 namespace {
@@ -132,7 +132,7 @@ TEST(EditField, CellsColoursAndCursor) {
   s.printAt(kRow, kCol + kWidth, 0x1F, "!");  // the cell after the field
   ScriptedKeyboard kb(s);
   kb.type("ab").press(Key::Ins).press(Key::Enter);
-  testing::CountingDisplay display;
+  testing::RecordingDisplay display;
   std::string holder;
   editField(s, kb, &display, kRow, kCol, kWidth, holder, kReverse);
   EXPECT_EQ(display.forced(), 4);  // before every read

@@ -9,10 +9,8 @@
 
 namespace kel::testing {
 
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "kel-test-XXXXXX").string();
+TempDir::TempDir(const std::string& tag) {
+  std::string pattern = (fs::temp_directory_path() / ("kel-" + tag + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -21,6 +19,12 @@ TempDir::~TempDir() {
   std::error_code ec;
   fs::remove_all(path_, ec);
 }
+
+ScratchDir::ScratchDir(const std::string& tag) : old_(fs::current_path()), dir_(tag) {
+  fs::current_path(dir_.path());
+}
+
+ScratchDir::~ScratchDir() { fs::current_path(old_); }
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const {
   std::string p = file(name);

@@ -7,10 +7,12 @@
 
 namespace kel::testing {
 
+namespace fs = std::filesystem;
+
 // A scratch directory for a test, removed with everything in it afterwards.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& tag = "test");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -23,6 +25,21 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A scratch directory that is the current directory for the test's length
+// (`tag` shows in its name).
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& tag);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  fs::path path() const { return dir_.path(); }
+
+ private:
+  fs::path old_;
+  TempDir dir_;
 };
 
 std::string readFile(const std::filesystem::path& p);

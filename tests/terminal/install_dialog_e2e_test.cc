@@ -63,15 +63,10 @@ bool waitForQuestion(PtyTerminal& t, const std::string& prompt) {
 
 class Scratch {
  public:
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "kel-dialog-e2e-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~Scratch() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+  fs::path path() const { return dir_.path(); }
 
  private:
-  fs::path path_;
+  testing::TempDir dir_{"dialog-e2e"};
 };
 
 TEST(InstallDialogEndToEnd, QuestionsAnsweredByTypingThenTheRunGoesOn) {

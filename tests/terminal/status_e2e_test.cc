@@ -40,16 +40,13 @@ using testing::writeFile;
 class Board {
  public:
   Board() {
-    std::string tmpl = (fs::temp_directory_path() / "kel-status-e2e-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
     for (const char* name : {"AD.TXT", "CATS.DAT", "KEL.DAT", "KEL2.DAT", "kel_lst.cfg"})
-      fs::copy_file(kDemo / name, path_ / name);
+      fs::copy_file(kDemo / name, path() / name);
   }
-  ~Board() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+  fs::path path() const { return dir_.path(); }
 
  private:
-  fs::path path_;
+  testing::TempDir dir_{"status-e2e"};
 };
 
 void expectCells(const PtyTerminal& t, int row, int col, const std::string& text, int fg, int bg) {

@@ -1,17 +1,50 @@
-// A keyboard that plays a script of keys, records what the program asked of
-// it, and keeps a copy of the screen as it stood at every key read.
+// The fakes the tests put where the program meets the system: a clock, a
+// command interpreter, a keyboard and a display.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/command.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 
 namespace kel::testing {
+
+// A clock that always tells the same moment.
+class FixedClock : public Clock {
+ public:
+  FixedClock(LocalDate d, LocalTime t) : moment_{d, t} {}
+  LocalMoment now() override { return moment_; }
+
+ private:
+  LocalMoment moment_;
+};
+
+// Records every command. The two sort commands are carried out as the
+// stand-in sorters do (ASCII letters folded to upper case, ties by raw
+// bytes, line ends kept); any other command succeeds without doing anything.
+class RecordingInterpreter : public CommandInterpreter {
+ public:
+  CommandResult run(const std::string& command) override;
+  std::vector<std::string> commands;
+  // Commands that exit with status 1 and write nothing.
+  std::vector<std::string> failing;
+  // Called with each command before it is carried out.
+  std::function<void(const std::string&)> onRun;
+  // When not negative: sort commands after this many succeed without
+  // writing anything.
+  int sortsToDo = -1;
+};
+
+// A keyboard that plays a script of keys, records what the program asked of
+// it, and keeps a copy of the screen as it stood at every key read.
 
 using screen::Key;
 
@@ -67,17 +100,20 @@ class ScriptedKeyboard : public screen::Keyboard {
   int beeps_ = 0, discards_ = 0;
 };
 
-// Counts forced refreshes and the reads they came before.
-class CountingDisplay : public screen::Display {
+// Records what the program asks of its display: "draw" (a forced refresh),
+// "update", "before" and "after" an external program, "restore".
+class RecordingDisplay : public screen::Display {
  public:
-  void refresh(const screen::Screen&, bool force) override { forced_ += force ? 1 : 0; }
-  void beforeExternalProgram(const screen::Screen&) override {}
-  void afterExternalProgram() override {}
-  void restore() override {}
-  int forced() const { return forced_; }
+  void refresh(const screen::Screen&, bool force) override {
+    calls.push_back(force ? "draw" : "update");
+  }
+  void beforeExternalProgram(const screen::Screen&) override { calls.push_back("before"); }
+  void afterExternalProgram() override { calls.push_back("after"); }
+  void restore() override { calls.push_back("restore"); }
+  // The number of forced refreshes.
+  int forced() const { return static_cast<int>(std::count(calls.begin(), calls.end(), "draw")); }
 
- private:
-  int forced_ = 0;
+  std::vector<std::string> calls;
 };
 
 // `count` characters of a screen row.

@@ -1,26 +1,11 @@
-#include "run/run_support.h"
-
-#include <unistd.h>
+#include "support/fakes.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+
+#include "support/temp_dir.h"
 
 namespace kel::testing {
-
-ScratchDir::ScratchDir(const std::string& tag) {
-  old_ = fs::current_path();
-  path_ = fs::temp_directory_path() / ("kel_run_" + tag + "_" + std::to_string(::getpid()));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-  fs::current_path(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  fs::current_path(old_);
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 namespace {
 
@@ -32,7 +17,7 @@ std::string folded(std::string s) {
 }
 
 bool sortFile(const std::string& in, const std::string& out) {
-  if (!fs::exists(in)) return false;
+  if (!std::filesystem::exists(in)) return false;
   std::string text = readFile(in);
   std::vector<std::string> lines;
   size_t start = 0;
