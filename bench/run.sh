@@ -7,6 +7,7 @@
 # Settings (environment):
 #   BENCH_ROUNDS=5          counted rounds per measurement (after one warm-up)
 #   BENCH_SCALE=1           scale of the generated board
+#   BENCH_LARGE_SCALE=10    scale of the second generated board (0: skip)
 #   BENCH_SMALL_SCALE=0.02  scale of the board counted under callgrind
 #   BENCH_BIG_SCALE=4       scale of the board for the memory check (0: skip)
 #   BENCH_REAL=<dir>        the real board (default ../shared/data/walnut-board)
@@ -19,6 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-release}
 rounds=${BENCH_ROUNDS:-5}
 scale=${BENCH_SCALE:-1}
+large_scale=${BENCH_LARGE_SCALE:-10}
 small_scale=${BENCH_SMALL_SCALE:-0.02}
 big_scale=${BENCH_BIG_SCALE:-4}
 real=${BENCH_REAL:-$root/../shared/data/walnut-board}
@@ -68,7 +70,7 @@ timed() {
 }
 
 # Prepares a board directory: work files for the sorters, the chain, the
-# argument list of the reading floor.
+# argument list of the reading floor (the chain once).
 prepare() {
   dir=$1
   "$tools/kel_bench_split" "$dir" "$dir.split"
@@ -76,12 +78,7 @@ prepare() {
   chain=$(cat "$dir.split/chain")
   records=0
   for f in $chain; do records=$((records + $(wc -l <"$dir/$f"))); done
-  : >"$dir.catargs"
-  i=0
-  while [ "$i" -lt "$ncat" ]; do
-    echo "$chain" >>"$dir.catargs"
-    i=$((i + 1))
-  done
+  echo "$chain" >"$dir.catargs"
   echo "$ncat" >"$dir.ncat"
   echo "$records" >"$dir.records"
 }
@@ -120,6 +117,8 @@ bench_board() {
     # shellcheck disable=SC2046
     timed "$name" read "$r" --dir "$dir" -- cat $(cat "$dir.catargs")
     timed "$name" start "$r" -- sh -c "i=0; while [ \$i -lt $ncat ]; do /bin/sh -c true; i=\$((i+1)); done"
+    # The whole database sorted once: what sorting every record costs.
+    timed "$name" dbsort "$r" --dir "$dir" -- sh -c "cat $(cat "$dir.catargs") | LC_ALL=C sort --parallel=1 >/dev/null"
     # What starting the run's sorter costs, without sorting anything: the
     # run starts it directly, as the shell starts a program from its loop.
     if [ -x "$helpers/sort.exe" ]; then
@@ -172,6 +171,11 @@ boards=""
 "$tools/kel_bench_board" --scale "$scale" "$work/generated"
 prepare "$work/generated"
 boards="generated"
+if [ "$large_scale" != 0 ]; then
+  "$tools/kel_bench_board" --scale "$large_scale" "$work/large"
+  prepare "$work/large"
+  boards="$boards large"
+fi
 if [ -d "$real" ]; then
   cp -R "$real" "$work/real"
   chmod -R u+w "$work/real"
@@ -204,7 +208,7 @@ if [ "$callgrind" = 1 ] && command -v valgrind >/dev/null 2>&1; then
   (cd "$work/small" && valgrind --tool=callgrind --callgrind-out-file="$build/bench-callgrind.out" \
     "$prog" </dev/null >"$work/screen.out" 2>"$work/callgrind.log") || true
   cg_ir=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/callgrind.log" | tail -n 1)
-  cg_records=$(( $(cat "$work/small.ncat") * $(cat "$work/small.records") ))
+  cg_records=$(cat "$work/small.records")
   if [ -n "$cg_ir" ]; then
     cg_per=$(awk -v a="$cg_ir" -v b="$cg_records" 'BEGIN { printf "%.1f", a / b }')
     callgrind_annotate "$build/bench-callgrind.out" 2>/dev/null | head -n 40 >"$build/bench-callgrind.txt" || true
@@ -244,18 +248,19 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
       w[$1, $2, $3] = $4; nr[$1] = ($3 > nr[$1]) ? $3 : nr[$1]
     }
     END {
-      split("run pty read start sorter_start archive sort_ours sort_gnu", ms, " ")
+      split("run pty read start dbsort sorter_start archive sort_ours sort_gnu", ms, " ")
       label["run"] = "1 program, output to a file"
       label["pty"] = "2 program on a pty 80x25"
       label["read"] = "3 reading floor (cat)"
       label["start"] = "4 starting floor (sh -c true)"
+      label["dbsort"] = "8 whole database, sort"
       label["archive"] = "6 the archiver alone"
       label["sorter_start"] = "7 sort.exe started, empty input"
       label["sort_ours"] = "5 our sorters"
       label["sort_gnu"] = "5 GNU sort, LC_ALL=C"
       printf "\n%-9s %-32s %9s %9s %9s %9s %9s %9s\n", "board", "measurement", "median_s", "min_s", "max_s", "cpu_s", "rss_kib", "tree_kib"
       nb = split(boards, bl, " ")
-      for (bi = 1; bi <= nb; bi++) for (mi = 1; mi <= 8; mi++) {
+      for (bi = 1; bi <= nb; bi++) for (mi = 1; mi <= 9; mi++) {
         k = bl[bi] " " ms[mi]
         if (!n[k]) continue
         printf "%-9s %-32s %9.3f %9.3f %9.3f %9.3f %9d %9d%s\n", bl[bi], label[ms[mi]], median(wall[k], n[k]),
@@ -264,14 +269,20 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
       }
       printf "\n%-9s %-32s %9s %9s\n", "board", "ratio (median of rounds)", "value", "target"
       for (bi = 1; bi <= nb; bi++) {
-        b = bl[bi]; r1 = r2 = r5 = r6 = ""; c1 = c2 = c5 = c6 = 0
+        b = bl[bi]; r1 = r2 = r5 = r6 = r8 = ""; c1 = c2 = c5 = c6 = c8 = 0
         for (r = 1; r <= nr[b]; r++) {
           if ((b, "read", r) in w && w[b, "read", r] + w[b, "start", r] > 0) { r1 = r1 " " w[b, "run", r] / (w[b, "read", r] + w[b, "start", r]); c1++ }
+          if ((b, "dbsort", r) in w) { r8 = r8 " " w[b, "run", r] / (w[b, "read", r] + w[b, "dbsort", r] + w[b, "start", r]); c8++ }
           if ((b, "sort_ours", r) in w) { r6 = r6 " " w[b, "run", r] / (w[b, "read", r] + w[b, "sort_ours", r] + w[b, "archive", r]); c6++ }
           if ((b, "pty", r) in w && w[b, "run", r] > 0) { r2 = r2 " " w[b, "pty", r] / w[b, "run", r]; c2++ }
           if ((b, "sort_ours", r) in w && w[b, "sort_gnu", r] > 0) { r5 = r5 " " w[b, "sort_ours", r] / w[b, "sort_gnu", r]; c5++ }
         }
-        if (c1) { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+4)", v, "<= 1.5", v <= 1.5 ? "ok" : "MISSED" }
+        # The real board against reading and starting; a generated one,
+        # whose sorting outweighs its starts, against sorting it whole too.
+        if (c1 && b == "real") { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+4)", v, "<= 1.3", v <= 1.3 ? "ok" : "MISSED" }
+        if (c1 && b != "real") { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s\n", b, "1/(3+4)", v, "-" }
+        if (c8 && b != "real") { v = median(r8, c8); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+8+4)", v, "<= 1.5", v <= 1.5 ? "ok" : "MISSED" }
+        if (c8 && b == "real") { v = median(r8, c8); printf "%-9s %-32s %9.3f %9s\n", b, "1/(3+8+4)", v, "-" }
         if (c6) { v = median(r6, c6); printf "%-9s %-32s %9.3f %9s\n", b, "1/(3+5+6), all outside work", v, "-" }
         if (c2) { v = median(r2, c2); printf "%-9s %-32s %9.3f %9s %s\n", b, "2/1", v, "<= 1.1", v <= 1.1 ? "ok" : "MISSED" }
         if (c5) { v = median(r5, c5); printf "%-9s %-32s %9.3f %9s %s\n", b, "5 ours/GNU", v, "<= 1.0", v <= 1.0 ? "ok" : "MISSED" }
@@ -281,7 +292,8 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
   awk '$2 == "pty" && $3 > 0 { b[$1] = b[$1] " " $10; n[$1]++ }
     END { for (k in n) { split(b[k], a, " "); s = 0; for (i in a) s += a[i]; printf "terminal output on the pty, %s board: %.0f bytes per run (mean)\n", k, s / n[k] } }' "$data" | sort
   gen_rss=$(awk '$1 == "generated" && $2 == "run" && $3 > 0 && $9 > m { m = $9 } END { print m + 0 }' "$data")
-  echo "program's peak RSS: scale $scale ${gen_rss} KiB; scale $big_scale ${big_rss} KiB (one run, ${big_wall} s); target < 32768 KiB, no growth"
+  large_rss=$(awk '$1 == "large" && $2 == "run" && $3 > 0 && $9 > m { m = $9 } END { print m + 0 }' "$data")
+  echo "program's peak RSS: scale $scale ${gen_rss} KiB; scale $large_scale ${large_rss} KiB; scale $big_scale ${big_rss} KiB (one run, ${big_wall} s); target < 32768 KiB"
   echo "callgrind, program only, scale $small_scale: $cg_ir instructions, $cg_records records read, $cg_per per record"
   echo
   while read -r b what sum; do

@@ -74,13 +74,16 @@ const CategoryRecords::Slot& CategoryRecords::slotOf(size_t category) const {
   return slot == kNoSlot ? kEmpty : slots_[static_cast<size_t>(slot)];
 }
 
-bool CategoryRecords::read(KelReader& kel, std::string* err) {
+bool CategoryRecords::read(KelReader& kel,
+                           const std::function<void(int32_t records)>& progress,
+                           std::string* err) {
   FileRecord record;
   while (kel.nextRecord(record)) {
     if (pendingTermination() != 0) {  // a large database takes a while
       *err = "interrupted";
       return false;
     }
+    if (progress && kel.recordNumber() % kProgressRecords == 0) progress(kel.recordNumber());
     if (!record.hasAreaCode()) continue;  // too short to belong anywhere
     const char* text = record.line().data();
     const uint32_t key = keyOf(text + 77);

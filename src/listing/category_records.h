@@ -40,10 +40,13 @@ class CategoryRecords {
   // the same records. All categories come before read().
   size_t addCategory(std::string_view areaCode);
 
-  // Reads every record the reader gives. False with *err when putting lines
-  // aside fails, or "interrupted" when a termination signal came; a read
-  // error of the KEL file itself is kel.error().
-  bool read(KelReader& kel, std::string* err);
+  // Reads every record the reader gives; `progress`, when given, is told
+  // the record number every kProgressRecords records. False with *err when
+  // putting lines aside fails, or "interrupted" when a termination signal
+  // came; a read error of the KEL file itself is kel.error().
+  bool read(KelReader& kel, const std::function<void(int32_t records)>& progress,
+            std::string* err);
+  static constexpr int32_t kProgressRecords = 65536;
 
   // Makes read() count the records and keep none, so that it writes no
   // scratch file however large the database (--check).

@@ -560,7 +560,13 @@ class Run {
     }
     kel_.setWorkFiles({files_.holdFile, files_.newFile});
     kel_.setNames(&names_);
-    if (!records_.read(kel_, &reason)) {
+    // A large database takes a while to read: its record number is shown
+    // as it goes, as each category's pass shows it.
+    auto progress = [this](int32_t records) {
+      status_.showRecord(records);
+      status_.sync();
+    };
+    if (!records_.read(kel_, progress, &reason)) {
       if (interrupted()) return false;
       inputError_ = reason;
     } else if (!kel_.error().empty()) {

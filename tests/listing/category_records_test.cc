@@ -45,7 +45,7 @@ class Routing : public ::testing::Test {
     KelReader kel(warnings);
     std::string err;
     EXPECT_TRUE(kel.open("KEL.DAT", &err)) << err;
-    EXPECT_TRUE(records.read(kel, &err)) << err;
+    EXPECT_TRUE(records.read(kel, nullptr, &err)) << err;
     std::vector<std::string> held;
     for (size_t i = 0; i < codes.size(); ++i) {
       DosWriter hold;
@@ -146,6 +146,23 @@ TEST_F(Routing, CodesOfNoCategoryAreNamedFirstFewWithCounts) {
     EXPECT_EQ(records.orphanLines(), c.lines);
     EXPECT_EQ(records.orphanCodes(), c.named);
   }
+}
+
+// A large database tells how far the read has come, by record number.
+TEST_F(Routing, ProgressIsToldEveryFewRecords) {
+  std::string kel;
+  for (int32_t i = 0; i < 2 * CategoryRecords::kProgressRecords + 5; ++i) kel += "x\r\n";
+  dir_.write("KEL.DAT", kel);
+  CategoryRecords records;
+  std::vector<std::string> warnings;
+  KelReader reader(warnings);
+  std::string err;
+  ASSERT_TRUE(reader.open("KEL.DAT", &err)) << err;
+  std::vector<int32_t> told;
+  ASSERT_TRUE(records.read(reader, [&](int32_t n) { told.push_back(n); }, &err)) << err;
+  EXPECT_EQ(told, (std::vector<int32_t>{CategoryRecords::kProgressRecords,
+                                        2 * CategoryRecords::kProgressRecords}));
+  EXPECT_EQ(records.records(), 2 * CategoryRecords::kProgressRecords + 5);
 }
 
 }  // namespace
