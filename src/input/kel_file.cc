@@ -70,7 +70,7 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
     fileStart_ = recordNumber_;
     if (!current_->error().empty()) {
       if (current_ == &kel_) {
-        error_ = current_->error();
+        error_ = "cannot read: " + quoteName(currentName_) + ": " + current_->error();
       } else {
         warnings_.push_back("cannot read continuation file " + quoteName(currentName_) + ": " +
                             current_->error() + "; the chain ends there");

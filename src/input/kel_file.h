@@ -125,8 +125,8 @@ class KelReader {
   // read: the files the board's database goes by.
   const std::vector<std::string>& continuationPaths() const { return continuationPaths_; }
 
-  // The system's reason when a read of the KEL file itself failed (the
-  // records then ended early), or empty.
+  // When a read of the KEL file itself failed (the records then ended
+  // early), the whole message: "cannot read: "NAME": reason"; else empty.
   const std::string& error() const { return error_; }
 
   // Every file read to its end, the KEL file first, named as the run names

@@ -114,6 +114,10 @@ bool CategoryRecords::read(KelReader& kel,
   }
   records_ = kel.recordNumber();
   groupHeld();
+  if (!kel.error().empty()) {
+    *err = kel.error();
+    return false;
+  }
   return true;
 }
 

@@ -41,9 +41,10 @@ class CategoryRecords {
   size_t addCategory(std::string_view areaCode);
 
   // Reads every record the reader gives; `progress`, when given, is told
-  // the record number every kProgressRecords records. False with *err when
+  // the record number every kProgressRecords records. False with the whole
+  // message in *err when the KEL file cannot be read (kel.error()) or
   // putting lines aside fails, or "interrupted" when a termination signal
-  // came; a read error of the KEL file itself is kel.error().
+  // came.
   bool read(KelReader& kel, const std::function<void(int32_t records)>& progress,
             std::string* err);
   static constexpr int32_t kProgressRecords = 65536;

@@ -569,8 +569,6 @@ class Run {
     if (!records_.read(kel_, progress, &reason)) {
       if (interrupted()) return false;
       inputError_ = reason;
-    } else if (!kel_.error().empty()) {
-      inputError_ = "cannot read: " + quoteName(kelFile_) + ": " + kel_.error();
     }
     kel_.close();
     if (const int64_t n = records_.orphanLines(); n > 0) {

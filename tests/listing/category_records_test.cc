@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -163,6 +165,22 @@ TEST_F(Routing, ProgressIsToldEveryFewRecords) {
   EXPECT_EQ(told, (std::vector<int32_t>{CategoryRecords::kProgressRecords,
                                         2 * CategoryRecords::kProgressRecords}));
   EXPECT_EQ(records.records(), 2 * CategoryRecords::kProgressRecords + 5);
+}
+
+// A KEL file that fails part way through ends the read with the whole
+// message: the file's name and the system's reason.
+TEST_F(Routing, ReadErrorOfTheKelFileIsTheWholeMessage) {
+  // Reading a process's memory at offset 0 fails with EIO.
+  std::filesystem::create_symlink("/proc/self/mem", "KEL.DAT");
+  CategoryRecords records;
+  records.addCategory("A01");
+  std::vector<std::string> warnings;
+  KelReader reader(warnings);
+  std::string err;
+  ASSERT_TRUE(reader.open("KEL.DAT", &err)) << err;
+  EXPECT_FALSE(records.read(reader, nullptr, &err));
+  EXPECT_EQ(err, "cannot read: \"KEL.DAT\": " + std::string(std::strerror(EIO)));
+  EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace
