@@ -50,10 +50,10 @@ void printUsage(std::FILE* to) {
 
 // Standard output written for --help or --version must have reached its
 // file: a full disk or a closed pipe is an error, as with GNU tools.
-int flushedStatus() {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+kel::ExitStatus flushedStatus() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kel::kExitCompleted;
   std::fprintf(stderr, "kel_lst: write error: %s\n", std::strerror(errno));
-  return 1;
+  return kel::kExitFailed;
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
                                           ": " + reason)
                      .c_str(),
                  stderr);
-      return 1;
+      return kel::kExitFailed;
     }
   }
 
@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     kel::ExitStatus checked = kel::checkKelList(env, &report, &findings);
     if (report.signal != 0) kel::endBySignal(report.signal);
     std::fputs(kel::checkReportText(findings).c_str(), stdout);
-    return flushedStatus() == 0 ? static_cast<int>(checked) : 1;
+    const kel::ExitStatus written = flushedStatus();
+    return written == kel::kExitCompleted ? checked : written;
   }
 
   kel::ExitStatus exitStatus = kel::runKelList(env, &report, verbose ? &summary : nullptr);
@@ -146,5 +147,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s; %.2f s\n", kel::escapeControls(kel::summaryLine(summary)).c_str(),
                  took.count());
   }
-  return static_cast<int>(exitStatus);
+  return exitStatus;
 }

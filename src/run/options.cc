@@ -12,7 +12,7 @@ namespace {
 
 CommandLine usageError(CommandLine& cl, const std::string& argument) {
   cl.stop = true;
-  cl.exitStatus = 2;
+  cl.exitStatus = kExitUsage;
   cl.error = "unexpected argument: " + argument;
   return cl;
 }
@@ -28,7 +28,7 @@ std::string optionText(char** argv) {
 
 CommandLine badArgument(CommandLine& cl, const std::string& text) {
   cl.stop = true;
-  cl.exitStatus = 2;
+  cl.exitStatus = kExitUsage;
   cl.error = text;
   return cl;
 }
@@ -69,7 +69,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
         // the run in whatever directory cron started it in.
         if (*optarg == '\0') {
           cl.stop = true;
-          cl.exitStatus = 2;
+          cl.exitStatus = kExitUsage;
           cl.error = "empty directory name: -C (--directory)";
           return cl;
         }
@@ -117,7 +117,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
         break;
       case ':':
         cl.stop = true;
-        cl.exitStatus = 2;
+        cl.exitStatus = kExitUsage;
         cl.error = std::string("option requires an argument: ") + optionText(argv);
         return cl;
       default:

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-
 #include "platform/dos_names.h"
+#include "run/exit_status.h"
 
 namespace kel {
 
@@ -37,11 +37,11 @@ struct RunOptions {
 };
 
 // What parsing the command line came to: run (with the options), or stop
-// at once with `exitStatus` after the message (a usage error is status 2).
+// at once with `exitStatus` after the message (kExitUsage for a usage error).
 struct CommandLine {
   RunOptions options;
   bool stop = false;
-  int exitStatus = 0;
+  ExitStatus exitStatus = kExitCompleted;
   std::string error;  // without the program's name; empty unless a usage error
 };
 

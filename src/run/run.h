@@ -13,19 +13,12 @@
 #include "platform/command.h"
 #include "platform/dos_names.h"
 #include "run/check_report.h"
+#include "run/exit_status.h"
 #include "screen/keyboard.h"
 
 namespace kel {
 
 inline constexpr const char* kConfigFile = "kel_lst.cfg";
-
-// The process's exit status. A termination signal that ends the run ends the
-// process as that signal would (the shell sees 128 + its number). Plain
-// numbers where they meet the shell's, so the two read alike.
-enum ExitStatus : int {
-  kExitCompleted = 0,  // tonight's documents are in place
-  kExitFailed = 1,     // last night's stay, unless only the archiver failed
-};
 
 // What a run has to tell after it ended: an error ("what: file: reason") and
 // the warnings, in the order they came.
