@@ -28,15 +28,6 @@ char* formatBackwards(int64_t value, char* end) {
 
 }  // namespace
 
-void formatCount(int64_t value, char* out) {
-  char buf[kCountTextCapacity];
-  char* end = buf + sizeof buf;
-  char* start = formatBackwards(value, end);
-  size_t length = static_cast<size_t>(end - start);
-  std::memcpy(out, start, length);
-  out[length] = '\0';
-}
-
 void CountText::set(int64_t value) {
   char buf[kCountTextCapacity];
   char* end = buf + sizeof buf;

@@ -18,11 +18,8 @@ struct Tally {
 // characters), and its terminator.
 inline constexpr size_t kCountTextCapacity = 27;
 
-// Writes the terminated count text of `value` into `out`, which has room for
-// kCountTextCapacity characters. Runs after every KEL record: no allocation.
-void formatCount(int64_t value, char* out);
-
-// A count text with its length, for the places that pass texts on.
+// A count text with its length, terminated. Made for every category line
+// and status update: no allocation.
 class CountText {
  public:
   CountText() { set(0); }

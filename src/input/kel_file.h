@@ -44,13 +44,6 @@ class FileRecord {
   std::string_view areaCode() const {
     return hasAreaCode() ? std::string_view(text_ + 77, 3) : std::string_view();
   }
-  // True when the record carries exactly `code` (three bytes, case-sensitive).
-  bool areaCodeEquals(std::string_view code) const {
-    // Offset 79 holds the code's last byte: when that matches and is not a
-    // line end, the line end does not stand there. Most lines differ early.
-    return code.size() == 3 && length_ >= 80 && text_[77] == code[0] && text_[78] == code[1] &&
-           text_[79] == code[2] && code[2] != '\n';
-  }
 
   // The line less its last four characters (the line end and the area code
   // of a standard line).

@@ -85,8 +85,7 @@ bool CategoryRecords::read(KelReader& kel,
     }
     if (progress && kel.recordNumber() % kProgressRecords == 0) progress(kel.recordNumber());
     if (!record.hasAreaCode()) continue;  // too short to belong anywhere
-    const char* text = record.line().data();
-    const uint32_t key = keyOf(text + 77);
+    const uint32_t key = keyOf(record.areaCode().data());
     const int32_t found = find(key);
     if (found == kNoSlot) {
       // Three blanks are an entry left out of every category on purpose.

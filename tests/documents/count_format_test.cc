@@ -38,30 +38,21 @@ const Case kCases[] = {
     {std::numeric_limits<int64_t>::min(), "-9,223,372,036,854,775,808"},
 };
 
-TEST(FormatCount, GroupsDigitsByThreeWithSignBeforeTheFirstGroup) {
+TEST(CountText, GroupsDigitsByThreeWithSignBeforeTheFirstGroup) {
   for (const Case& c : kCases) {
-    // A filled holder shows whether the text is terminated right after it.
-    char out[kCountTextCapacity];
-    std::memset(out, 'x', sizeof out);
-    formatCount(c.value, out);
-    EXPECT_STREQ(out, c.text) << c.value;
-
     CountText t(c.value);
+    EXPECT_STREQ(t.c_str(), c.text) << c.value;
     EXPECT_EQ(t.view(), c.text) << c.value;
     EXPECT_EQ(std::strlen(t.c_str()), t.size()) << c.value;
   }
 }
 
-TEST(FormatCount, SmallestValueFillsTheWholeHolder) {
+TEST(CountText, SmallestValueFillsTheWholeHolder) {
   // The holder has room for exactly the longest text and its terminator.
-  char out[kCountTextCapacity + 1];
-  out[kCountTextCapacity] = '#';
-  formatCount(std::numeric_limits<int64_t>::min(), out);
-  EXPECT_EQ(std::strlen(out), kCountTextCapacity - 1);
-  EXPECT_EQ(out[kCountTextCapacity], '#');
+  EXPECT_EQ(CountText(std::numeric_limits<int64_t>::min()).size(), kCountTextCapacity - 1);
 }
 
-TEST(FormatCount, CountTextCanBeRemadeShorter) {
+TEST(CountText, CanBeRemadeShorter) {
   CountText t(123456789);
   t.set(42);
   EXPECT_EQ(t.view(), "42");

@@ -66,21 +66,8 @@ TEST(FileRecord, FieldsAtTheirOffsets) {
     EXPECT_EQ(r.size(), c.size);
     EXPECT_EQ(r.hasAreaCode(), !c.areaCode.empty());
     EXPECT_EQ(r.areaCode(), c.areaCode);
-    if (!c.areaCode.empty()) {
-      EXPECT_TRUE(r.areaCodeEquals(c.areaCode));
-    }
     EXPECT_EQ(r.listingText(), std::string_view(c.line).substr(0, c.listingLength));
   }
-  FileRecord r(line80.c_str(), line80.size());
-  EXPECT_FALSE(r.areaCodeEquals("02s"));  // case-sensitive
-  EXPECT_FALSE(r.areaCodeEquals("12S"));
-  EXPECT_FALSE(r.areaCodeEquals("0XS"));
-  EXPECT_FALSE(r.areaCodeEquals("02"));
-  EXPECT_FALSE(r.areaCodeEquals("02S\n"));
-  // A short area code that ends in a line end must not meet the line end
-  // of a 79-character line.
-  const std::string line79 = std::string(77, 'x') + "AB\n";
-  EXPECT_FALSE(FileRecord(line79.c_str(), line79.size()).areaCodeEquals("AB\n"));
 }
 
 // Runs in its own directory, so that continuation names are plain file names.
