@@ -59,7 +59,9 @@ class StatusScreen {
   static constexpr Place kRecord{5, 5};             // in the selected window
   static constexpr int kRecordBlanks = 38;          // cleared at the end of a category
   static constexpr Place kCategory{6, 5};
-  static constexpr int kCategoryBlanks = 44;        // cleared before the next category
+  // Cleared to column 79 before the next category: a shorter text must not
+  // leave the end of a longer one standing after it.
+  static constexpr int kCategoryBlanks = 75;
   static constexpr Place kCounts{7, 5};
   static constexpr Place kSorting{13, 5};
   static constexpr Place kTotals{15, 5};

@@ -125,7 +125,7 @@ TEST(StatusScreenRun, EveryOperationWritesItsCells) {
        [&] { e.text(5, 0, 0x1F, std::string(38, ' ')); }},
       {"second beginCategory", [&] { st.beginCategory("D:\\X", "Text"); },
        [&] {
-         e.text(6, 5, 0x1F, std::string(44, ' '));
+         e.text(6, 5, 0x1F, std::string(75, ' '));
          e.text(6, 5, 0x1F, "D:\\X - Text");
          e.blank(7, 7);
        }},
@@ -159,17 +159,17 @@ TEST(StatusScreenRun, PlainSorterRunsTwoRightOfTheSortingLine) {
   EXPECT_EQ(s.cursor().col, 5 + 19 + 1);
 }
 
-TEST(StatusScreenRun, RowSixTailPastColumn48Stays) {
+TEST(StatusScreenRun, RowSixIsClearedToColumn79) {
   struct Case {
     std::string first, second, want;  // want: columns 5-79 of row 6
   };
   std::string pad75(75, ' ');
   auto row6 = [&](std::string s) { return s + pad75.substr(s.size()); };
   for (const Case& k : {
-           // 44 characters: wholly replaced.
            Case{"AB", std::string(39, 'x'), row6("C - y")},
-           // 50 characters: columns 49-54 keep the old tail.
-           Case{"AB", std::string(45, 'x'), row6("C - y" + std::string(39, ' ') + "xxxxxx")},
+           // Past column 48, and cut at column 79: nothing of it is left.
+           Case{"AB", std::string(45, 'x'), row6("C - y")},
+           Case{"AB", std::string(90, 'x'), row6("C - y")},
        }) {
     screen::Screen s;
     StatusScreen st(s, nullptr);
