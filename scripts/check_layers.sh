@@ -30,6 +30,12 @@ fail() {
 
 uses() { echo "$layers" | awk -v f="$1" '$1 == f { $1 = ""; print }'; }
 
+# The table itself is one-way: a folder uses only folders listed before it,
+# so no two folders can include each other, through others or directly.
+above=$(echo "$layers" | awk 'NF { for (i = 2; i <= NF; ++i) if (!($i in seen)) print $1 " uses " $i ", which is not listed before it"; seen[$1] = 1 }')
+[ -z "$above" ] || fail "the table in scripts/check_layers.sh is not one-way:
+$above"
+
 for dir in src/*/; do
   folder=$(basename "$dir")
   if ! echo "$layers" | awk '{ print $1 }' | grep -qx "$folder"; then
