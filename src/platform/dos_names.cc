@@ -42,7 +42,7 @@ std::string ambiguity(const std::string& dir, std::vector<std::string> matches) 
     text += '"' + join(dir, matches[i]) + '"';
   }
   if (matches.size() > kNamed) text += " and " + std::to_string(matches.size() - kNamed) + " more";
-  return text + " all match";
+  return text + (matches.size() == 2 ? " both match" : " all match");
 }
 
 }  // namespace

@@ -79,7 +79,12 @@ TEST_F(DosNamesTest, ResolvesAsDosWould) {
   }
   ResolvedName r = names.resolve("C:\\BBS\\KEL2.DAT");
   EXPECT_EQ(r.error, "ambiguous: \"" + in("bbs/Kel2.dat") + "\" and \"" + in("bbs/kel2.DAT") +
-                         "\" all match");
+                         "\" both match");
+  // Past three the rest are counted.
+  for (const char* f : {"bbs/KEL2.dat", "bbs/Kel2.Dat", "bbs/kel2.dat"}) dir_.write(f, "x");
+  r = names.resolve("C:\\BBS\\KEL2.DAT");
+  EXPECT_EQ(r.error, "ambiguous: \"" + in("bbs/KEL2.dat") + "\", \"" + in("bbs/Kel2.Dat") +
+                         "\", \"" + in("bbs/Kel2.dat") + "\" and 2 more all match");
 }
 
 TEST_F(DosNamesTest, RelativeNamesAndNamesThatMatchStayAsWritten) {

@@ -306,7 +306,7 @@ TEST(Process, DosNamesThatCannotBeResolved) {
   o = run(program());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "kel_lst: kel_lst.cfg line 2 (Category File): \"CATS.DAT\": ambiguous: "
-                   "\"Cats.Dat\" and \"cats.dat\" all match\n");
+                   "\"Cats.Dat\" and \"cats.dat\" both match\n");
   fs::remove("Cats.Dat");
   EXPECT_EQ(readFile("mlist.txt"), "last night's list\r\n");
 
@@ -319,7 +319,7 @@ TEST(Process, DosNamesThatCannotBeResolved) {
   o = run(program());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"KEL2.DAT\": ambiguous: "
-                   "\"Kel2.Dat\" and \"kel2.dat\" all match; the chain ends there\n");
+                   "\"Kel2.Dat\" and \"kel2.dat\" both match; the chain ends there\n");
   fs::remove("Kel2.Dat");
   const std::string kel = readFile("kel.dat");
   std::string onDriveD = kel;
