@@ -14,9 +14,11 @@ fail() {
   exit 1
 }
 
-# GoogleTest refused, so that the program's build cannot come to need it.
-cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_LIBEXECDIR=lib \
-  -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
+# GoogleTest refused, so that the program's build cannot come to need it
+# (unused while it does not, which CMake would otherwise remark on).
+cmake --no-warn-unused-cli -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_INSTALL_LIBEXECDIR=lib -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 cmake --install "$build" --prefix "$work/staged" --strip >/dev/null
 mv "$work/staged" "$work/moved"
