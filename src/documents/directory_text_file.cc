@@ -229,7 +229,7 @@ bool DirectoryTextFile::writeCategorySection(
       &reason);
   if (!written(err)) return false;
   if (!read) {
-    if (err) *err = "cannot read: " + newFilPath + ": " + reason;
+    if (err) *err = "cannot read: " + quoteName(newFilPath) + ": " + reason;
     return false;
   }
   return true;

@@ -127,7 +127,7 @@ bool KelReader::openContinuation() {
   for (const std::string& work : workFiles_) {
     // A work file is made only once its pass needs it: it may not exist yet.
     if (sameFile(name, work)) {
-      warnings_.push_back("continuation file " + quoteName(written) + " is the work file " + work +
+      warnings_.push_back("continuation file " + quoteName(written) + " is the work file " + quoteName(work) +
                           "; the chain ends there");
       return false;
     }

@@ -16,7 +16,7 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
   std::string reason;
   const std::string& newFile = ctx.newFile;
   if (!removeFile(newFile, &reason)) {
-    *err = "cannot delete: " + newFile + ": " + reason;
+    *err = "cannot delete: " + quoteName(newFile) + ": " + reason;
     return false;
   }
   bool large = files > kSortFilterLimit;
@@ -42,7 +42,7 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
     if (!known && sorterWarnings < kToldAtMost) ctx.warnings->push_back(told);
   }
   if (!fileExists(newFile)) {
-    *err = "sort failed: " + newFile + ": \"" + command + "\" wrote no file";
+    *err = "sort failed: " + quoteName(newFile) + ": \"" + command + "\" wrote no file";
     return false;
   }
   return true;
@@ -65,7 +65,7 @@ bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassCo
   // too: the work file is never written through one into another file.
   const std::string& holdFile = ctx.holdFile;
   if (!removeFile(holdFile, &reason) || !ctx.hold.createNew(holdFile, &reason)) {
-    *err = "cannot create: " + holdFile + ": " + reason;
+    *err = "cannot create: " + quoteName(holdFile) + ": " + reason;
     return false;
   }
   const Tally tally = ctx.records.tally(category);
@@ -90,7 +90,7 @@ bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassCo
   if (records != 0) ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
   ctx.bbsTally.bytes += tally.bytes;
   if (!ctx.hold.close(&reason)) {
-    *err = "cannot write: " + ctx.holdFile + ": " + reason;
+    *err = "cannot write: " + quoteName(ctx.holdFile) + ": " + reason;
     return false;
   }
 
@@ -114,7 +114,7 @@ bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassCo
   // counts do not match the files under it.
   if (lines != tally.files) {
     const std::string command = sortCommand(tally.files, ctx.holdFile, ctx.newFile);
-    *err = "sort failed: " + ctx.newFile + ": \"" + command + "\" wrote " +
+    *err = "sort failed: " + quoteName(ctx.newFile) + ": \"" + command + "\" wrote " +
            std::to_string(lines) + (lines == 1 ? " line" : " lines") + " for " +
            std::to_string(tally.files) + (tally.files == 1 ? " file" : " files");
     return false;

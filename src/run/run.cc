@@ -357,7 +357,7 @@ class Run {
       }
       if (!runInstallDialog(status_.screen(), status_.installWindow(), *env_.keyboard,
                             status_.display(), configName, config, &reason, names_)) {
-        report_->error = std::string("set-up not completed: ") + configName + ": " + reason;
+        report_->error = "set-up not completed: " + quoteName(configName) + ": " + reason;
         // The end of the run clears in the status screen's colours, not the
         // dialog window's.
         status_.resume();
@@ -365,11 +365,11 @@ class Run {
       }
       status_.resume();
     } else if (!config.open(configName, &reason)) {
-      report_->error = std::string("cannot open: ") + configName + ": " + reason;
+      report_->error = "cannot open: " + quoteName(configName) + ": " + reason;
       return false;
     }
     if (!loadSettings(config, settings_, &reason)) {
-      report_->error = std::string("cannot read: ") + configName + ": " + reason;
+      report_->error = "cannot read: " + quoteName(configName) + ": " + reason;
       return false;
     }
     report_->error = settingsProblem(settings_);
@@ -409,7 +409,7 @@ class Run {
   bool resolveWorkFile(const char* name, std::string* out) {
     ResolvedName r = names_.resolve(name);
     if (!r.ok()) {
-      report_->error = std::string("the work file ") + name + ": " + r.error;
+      report_->error = "the work file " + quoteName(name) + ": " + r.error;
       return false;
     }
     *out = std::move(r.path);

@@ -198,7 +198,7 @@ TEST(DirectoryTextFile, ReportsAMissingWorkFileAndAFullDisk) {
     ASSERT_TRUE(out.create(dir.file("MLIST.TXT"), &err)) << err;
     DirectoryTextFile list(out, "MLIST.TXT");
     EXPECT_FALSE(list.writeCategorySection("Games", {0, 0}, dir.file("new_fil"), &err));
-    EXPECT_EQ(err, "cannot read: " + dir.file("new_fil") + ": No such file or directory");
+    EXPECT_EQ(err, "cannot read: \"" + dir.file("new_fil") + "\": No such file or directory");
   }
   {
     // Enough lines to pass the writer's buffer, so the failure shows now.

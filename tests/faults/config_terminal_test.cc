@@ -33,7 +33,7 @@ TEST(ConfigurationOnATerminal, Unreadable) {
   ASSERT_TRUE(term.start(board.commandLine(true), {}, board.dir().string()));
   EXPECT_EQ(term.waitExit(), 1);
   expectTerminalGivenBack(term);
-  EXPECT_NE(afterRestore(term.raw()).find("kel_lst: cannot open: kel_lst.cfg: Permission denied\r\n"),
+  EXPECT_NE(afterRestore(term.raw()).find("kel_lst: cannot open: \"kel_lst.cfg\": Permission denied\r\n"),
             std::string::npos)
       << term.raw();
   EXPECT_EQ(board.snapshot(), before);

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A directory is no configuration file: without a
                       // terminal there is no one to ask either.
                       InputCase{"kel_lst.cfg", Fault::Directory, kNoConfig},
-                      InputCase{"kel_lst.cfg", Fault::Unreadable, "cannot open: kel_lst.cfg: Permission denied"},
+                      InputCase{"kel_lst.cfg", Fault::Unreadable, "cannot open: \"kel_lst.cfg\": Permission denied"},
                       InputCase{"CATS.DAT", Fault::Missing, ""},
                       InputCase{"CATS.DAT", Fault::Directory, ""},
                       InputCase{"CATS.DAT", Fault::Unreadable, ""},

@@ -58,8 +58,8 @@ TEST(Outputs, DiskFullWhileWriting) {
     const char* message;
   };
   for (const Case& c : {
-           Case{0, "cannot write: hold_fil: File too large"},
-           Case{200, "cannot write: hold_fil: File too large"},
+           Case{0, "cannot write: \"hold_fil\": File too large"},
+           Case{200, "cannot write: \"hold_fil\": File too large"},
            Case{1000, "cannot write: \"MLIST.TXT\": File too large"},
            Case{2000, "cannot write: \"MLIST.TXT\": File too large"},
        }) {
@@ -95,7 +95,7 @@ TEST(Outputs, AWorkFileThatIsADirectory) {
     const Snapshot before = board.snapshot();
     Outcome o = board.run();
     EXPECT_TRUE(o.exited(1)) << o.describe();
-    EXPECT_NE(o.err.find(std::string(": ") + name + ": Is a directory\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string(": \"") + name + "\": Is a directory\n"), std::string::npos) << o.err;
     EXPECT_EQ(board.snapshot(), before);
   }
 }

@@ -70,7 +70,7 @@ TEST(Programs, ASorterThatLosesOrAddsLinesEndsTheRun) {
     board.replaceHelper("sort.exe", c.script);
     Outcome o = board.run();
     EXPECT_TRUE(o.exited(1)) << o.describe();
-    EXPECT_EQ(o.err, std::string("kel_lst: sort failed: new_fil: ") + kSortCommand + " wrote " +
+    EXPECT_EQ(o.err, std::string("kel_lst: sort failed: \"new_fil\": ") + kSortCommand + " wrote " +
                          c.wrote + " for 3 files\n");
     EXPECT_EQ(board.snapshot(), before);
   }

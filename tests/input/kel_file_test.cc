@@ -283,7 +283,7 @@ TEST_F(KelChain, ContinuationNamesAreResolved) {
   write("c3.dat", "LAST (HOLD_FIL)\r\n");
   readAll();
   ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_NE(warnings_[0].find("\"HOLD_FIL\" is the work file hold_fil"), std::string::npos)
+  EXPECT_NE(warnings_[0].find("\"HOLD_FIL\" is the work file \"hold_fil\""), std::string::npos)
       << warnings_[0];
 }
 

@@ -133,7 +133,7 @@ TEST_F(RunErrors, AFailingSorterEndsTheRun) {
 TEST_F(RunErrors, ASorterThatWritesNothingIsNotTakenForTheLastCategorysOutput) {
   makeBoard();
   commands_.sortsToDo = 1;  // the second category's sort leaves no new_fil
-  expectErrorEnd("sort failed: new_fil: \"sort.exe <hold_fil >new_fil\" wrote no file");
+  expectErrorEnd("sort failed: \"new_fil\": \"sort.exe <hold_fil >new_fil\" wrote no file");
   EXPECT_EQ(commands_.commands.size(), 2u);
 }
 

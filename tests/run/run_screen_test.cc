@@ -113,7 +113,7 @@ TEST(RunScreen, ASetUpCutShortEndsTheRunWithoutWritingAnything) {
   RunEnvironment env{clock, commands, status, &keyboard};
   RunReport report;
   EXPECT_EQ(runKelList(env, &report), 1);
-  EXPECT_EQ(report.error.rfind("set-up not completed: kel_lst.cfg: ", 0), 0u) << report.error;
+  EXPECT_EQ(report.error.rfind("set-up not completed: \"kel_lst.cfg\": ", 0), 0u) << report.error;
   EXPECT_EQ(listDir("."), before);
   // The screen ends blank in the status screen's colours, not the dialog's.
   for (int r = 0; r < screen::kRows; ++r)
