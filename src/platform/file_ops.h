@@ -67,8 +67,11 @@ std::string keptNameFor(const std::string& target);
 
 // Removes the temporaries in `dir` whose process has ended (or that carry
 // this process's number, which it has not used yet). With `prefix`, only
-// those whose name starts with it. Nothing else is touched, no directory,
-// and no symbolic link followed.
+// those whose name starts with it. A kept document of a run that died while
+// it put its documents in place (one of its temporaries still there, or the
+// document itself gone) is renamed back first: last night's documents stay
+// together. Nothing else is touched, no directory, and no symbolic link
+// followed.
 void removeStaleTemporaries(const std::string& dir, const std::string& prefix = {});
 
 // The file `path` names when symbolic links are followed to their end: the
@@ -95,6 +98,11 @@ bool copyOwnerAndMode(int fd, const std::string& model, std::string* err);
 // when it can (or does not exist yet): a directory, not a regular file, or
 // another user's file in a sticky directory.
 std::string replaceProblem(const std::string& path);
+
+// Why no new file could be made in directory `dir` (the system's reason:
+// missing, not a directory, not writable, a read-only file system), or
+// empty when one can, as far as the permissions tell.
+std::string newFileProblem(const std::string& dir);
 
 // A file without a name in the current directory, for data the run puts
 // aside while it works: nothing is left behind however the run ends.

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "platform/file_ops.h"
 #include "platform/signals.h"
@@ -134,16 +136,40 @@ std::string keptNameFor(const std::string& target) {
 void removeStaleTemporaries(const std::string& dir, const std::string& prefix) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
+  const int fd = dirfd(d);
   const long self = getpid();
+  struct Stale {
+    std::string name;
+    long pid;
+    bool kept;  // last night's document, kept while a run put its own in place
+  };
+  std::vector<Stale> stale;
+  std::set<long> unfinished;  // runs that died with a temporary not yet in place
   while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
+    std::string name = e->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     long pid = temporaryOwner(name);
     if (pid <= 0 || (pid != self && !processEnded(pid))) continue;
     struct stat st;
-    if (fstatat(dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
-      continue;
-    unlinkat(dirfd(d), name.c_str(), 0);
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    const bool kept = numberAfter(name, ".kel-tmp.", true) == 0;
+    if (!kept) unfinished.insert(pid);
+    stale.push_back({std::move(name), pid, kept});
+  }
+  for (const Stale& s : stale) {
+    // A run killed while it put its documents in place: while one of its
+    // temporaries remains, or the document is gone (it was renamed aside),
+    // the kept one is last night's and goes back. (Kept as a second name
+    // of the document, the rename does nothing and the name goes below.)
+    if (s.kept) {
+      const std::string document = s.name.substr(0, s.name.rfind(".kel-old."));
+      struct stat st;
+      const bool gone = fstatat(fd, document.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+      if ((gone || unfinished.count(s.pid) != 0) && (gone || S_ISREG(st.st_mode))) {
+        renameat(fd, s.name.c_str(), fd, document.c_str());
+      }
+    }
+    unlinkat(fd, s.name.c_str(), 0);
   }
   closedir(d);
 }
@@ -218,6 +244,15 @@ std::string replaceProblem(const std::string& path) {
     return systemReason(EPERM) + " (another user's file in a sticky directory)";
   }
   return {};
+}
+
+std::string newFileProblem(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return systemReason(errno);
+  if (!S_ISDIR(st.st_mode)) return systemReason(ENOTDIR);
+  // As the effective user, who makes the file.
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  return systemReason(errno);
 }
 
 bool ScratchFile::create(std::string* err) {

@@ -145,6 +145,11 @@ bool documentReplaceable(PendingDocument& doc, const std::string& target,
     *err = place + "cannot replace " + quoteName(doc.target) + ": " + problem;
     return false;
   }
+  // The temporary goes beside the file it replaces.
+  if (std::string problem = newFileProblem(directoryOf(doc.path)); !problem.empty()) {
+    *err = place + temporaryFailure(doc.target, doc.path, problem);
+    return false;
+  }
   return true;
 }
 
@@ -224,6 +229,10 @@ class Run {
     if (!checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
       return fail();
     }
+    // Every document's place is known good before anything is written: a
+    // bulletin that could never go into place must not cost the list's
+    // temporary, nor the leftovers of a killed run.
+    if (!documentsReplaceable()) return fail();
     removeLeftovers();
     warnOfOtherWriters();
     if (!writeHeadings()) return fail();
@@ -438,7 +447,8 @@ class Run {
     }
   }
 
-  // What writeHeadings would find before it writes: every document's place.
+  // What writeHeadings would find before it writes: every document's place,
+  // in the order they are made.
   bool documentsReplaceable() {
     PendingDocument probe;
     std::string* err = &report_->error;

@@ -38,7 +38,7 @@ TEST(Commit, OutputSettingsThatCouldNeverBePutInPlace) {
     int setting;
     std::string value;
     std::function<void(const Board&)> arrange;
-    const char* message;  // a message ending in ": " is matched as its start
+    const char* message;
   };
   const Case cases[] = {
       {"bulletin a directory", 8, "BULLDIR", [](const Board& b) { fs::create_directory(b / "BULLDIR"); },
@@ -56,8 +56,14 @@ TEST(Commit, OutputSettingsThatCouldNeverBePutInPlace) {
        "kel_lst.cfg line 4 (Directory Text File): cannot replace \"LINK\": Is a directory"},
       {"bulletin links in a loop", 8, "LOOP", [](const Board& b) { fs::create_symlink("LOOP", b / "LOOP"); },
        "kel_lst.cfg line 8 (bulletin): cannot replace \"LOOP\": Too many levels of symbolic links"},
-      {"bulletin empty", 8, "", {}, "kel_lst.cfg line 8 (bulletin): "},
-      {"list holding a NUL", 4, "MLIST\0.TXT"s, {}, "kel_lst.cfg line 4 (Directory Text File): "},
+      {"bulletin in a directory that is a file", 8, "AD.TXT/BULLET1.TXT", {},
+       "kel_lst.cfg line 8 (bulletin): cannot create a temporary file in \"AD.TXT\" for "
+       "\"AD.TXT/BULLET1.TXT\": Not a directory"},
+      {"bulletin empty", 8, "", {}, "kel_lst.cfg line 8 (bulletin): empty name"},
+      {"list holding a NUL", 4, "MLIST\0.TXT"s, {},
+       "kel_lst.cfg line 4 (Directory Text File): a NUL byte in the name \"MLIST\\x00.TXT\""},
+      {"bulletin ending in a NUL", 8, "BULLET1.TXT\0"s, {},
+       "kel_lst.cfg line 8 (bulletin): a NUL byte in the name \"BULLET1.TXT\\x00\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -67,13 +73,7 @@ TEST(Commit, OutputSettingsThatCouldNeverBePutInPlace) {
     const Snapshot before = board.snapshot();
     Outcome o = board.run();
     EXPECT_TRUE(o.exited(1)) << o.describe();
-    const std::string message = "kel_lst: "s + c.message;
-    if (message.back() == ' ') {
-      EXPECT_EQ(o.err.rfind(message, 0), 0u) << o.err;
-      EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
-    } else {
-      EXPECT_EQ(o.err, message + "\n");
-    }
+    EXPECT_EQ(o.err, "kel_lst: "s + c.message + "\n");
     EXPECT_EQ(board.snapshot(), before);
   }
 }
@@ -169,15 +169,46 @@ TEST(Commit, AKilledRunAndTheRunAfterIt) {
     kill(-std::atoi(sorter.c_str()), SIGKILL);
     return true;
   };
+  const std::string lastList = board.read("MLIST.TXT"), lastBulletin = board.read("BULLET1.TXT");
   Outcome killed = board.run(how);
   ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
   ASSERT_GE(leftovers(board.snapshot()).size(), 3u) << "temporaries of both documents, hold_fil";
+  EXPECT_EQ(board.read("MLIST.TXT"), lastList);
+  EXPECT_EQ(board.read("BULLET1.TXT"), lastBulletin);
 
   board.replaceHelper("sort.exe", "exec " + (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
   Outcome o = board.run();
   EXPECT_TRUE(o.exited(0)) << o.describe();
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
+// Killed while it put the documents in place, the list already replaced
+// and last night's kept beside it: the next run puts last night's back
+// before anything else, so that even when it fails the two documents are
+// last night's, together.
+TEST(Commit, KilledWhileTheDocumentsWentIntoPlace) {
+  for (bool nextFails : {true, false}) {
+    SCOPED_TRACE(nextFails ? "the next run fails" : "the next run completes");
+    Board board;
+    const Snapshot lastNight = board.snapshot();
+    const std::string dead = std::to_string(endedProcess());
+    fs::rename(board / "MLIST.TXT", board / ("MLIST.TXT.kel-old." + dead));
+    board.write("MLIST.TXT", "tonight's, half the night\r\n");
+    board.write("BULLET1.TXT.kel-tmp." + dead, "tonight's\r\n");
+    board.write("hold_fil", "work\r\n");
+    if (nextFails) board.replaceHelper("sort.exe", "exit 3");
+    Outcome o = board.run();
+    if (nextFails) {
+      EXPECT_TRUE(o.exited(1)) << o.describe();
+      EXPECT_EQ(o.err, "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
+      EXPECT_EQ(board.snapshot(), lastNight);
+    } else {
+      EXPECT_TRUE(o.exited(0)) << o.describe();
+      EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    }
+  }
 }
 
 // Links planted under the names the run will make its files under, all

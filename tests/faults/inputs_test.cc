@@ -162,6 +162,32 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"AD.TXT", Fault::Unreadable, "BBS ad left out: \"AD.TXT\": %s", "555-0100"}),
     caseName<WarningCase>);
 
+// A continuation name as an uploader may type it into the first line's
+// description: devices that never end or never give data. None is read; the
+// chain ends with the usual warning, the run completes and leaves nothing
+// behind. (A named pipe: the Fifo row above.)
+TEST(ContinuationNames, ADeviceIsNeverRead) {
+  for (const std::string name : {"/dev/zero", "/dev/urandom", "/dev/stdin"}) {
+    SCOPED_TRACE(name);
+    Board board;
+    std::string kel = board.read("KEL.DAT");
+    // The first line's description names the device; the area code keeps
+    // its columns.
+    std::string first = "FILES.BBS        4870  01-15-94  Board file list (" + name + ")";
+    first.resize(77, ' ');
+    kel.replace(0, kel.find("\r\n"), first + "UTL");
+    board.write("KEL.DAT", kel);
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(0)) << o.describe();
+    EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"" + name +
+                         "\": not a regular file; the chain ends there\n");
+    const std::string list = board.read("MLIST.TXT");
+    EXPECT_NE(list.find("TELIX322.ZIP"), std::string::npos);
+    EXPECT_EQ(list.find("QMODEM"), std::string::npos);
+    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+  }
+}
+
 // kel_lst.cfg files that cannot run: one line naming the setting's line,
 // before anything is written.
 TEST(BrokenConfiguration, EndsTheRunNamingTheLine) {

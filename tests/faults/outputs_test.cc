@@ -27,7 +27,7 @@ TEST(Outputs, MissingOrReadOnlyDirectory) {
            Case{4, false, "kel_lst.cfg line 4 (Directory Text File): cannot create a temporary file in \"out\" for \"out/MLIST.TXT\": No such file or directory"},
            Case{8, false, "kel_lst.cfg line 8 (bulletin): cannot create a temporary file in \"out\" for \"out/BULLET1.TXT\": No such file or directory"},
            Case{4, true, "kel_lst.cfg line 4 (Directory Text File): cannot create a temporary file in \"out\" for \"out/MLIST.TXT\": Permission denied (the directory must be writable)"},
-           // The list's temporary was made first: it goes again.
+           // Found before the list's temporary is made.
            Case{8, true, "kel_lst.cfg line 8 (bulletin): cannot create a temporary file in \"out\" for \"out/BULLET1.TXT\": Permission denied (the directory must be writable)"},
        }) {
     SCOPED_TRACE(c.message);

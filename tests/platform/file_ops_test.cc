@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "platform/file_ops.h"
 #include "support/temp_dir.h"
@@ -56,6 +59,76 @@ TEST(FileOps, SameFileByIdentityOrByPathBeforeItExists) {
       {"", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(sameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+// What a run killed at each moment of putting its documents in place
+// leaves, and what the next run's clean-up makes of it: last night's list
+// back while the run had not put all of its documents in place, tonight's
+// when it had; no temporary or kept document either way.
+TEST(FileOps, StaleTemporariesOfAKilledRunGoAndLastNightsComesBack) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string n = std::to_string(dead);
+  struct Case {
+    const char* moment;
+    std::function<void(const testing::TempDir&)> leave;
+    const char* list;  // what MLIST.TXT holds afterwards
+  };
+  auto link = [](const testing::TempDir& d, const std::string& from, const std::string& to) {
+    ASSERT_EQ(::link(d.file(from).c_str(), d.file(to).c_str()), 0);
+  };
+  const Case cases[] = {
+      {"the list kept as a second name, not yet replaced",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "last night");
+         link(d, "MLIST.TXT", "MLIST.TXT.kel-old." + n);
+         d.write("MLIST.TXT.kel-tmp." + n, "tonight");
+         d.write("BULLET1.TXT.kel-tmp." + n, "tonight");
+       },
+       "last night"},
+      {"the list replaced, the bulletin not",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "tonight");
+         d.write("MLIST.TXT.kel-old." + n, "last night");
+         d.write("BULLET1.TXT.kel-tmp." + n, "tonight");
+       },
+       "last night"},
+      {"the list renamed aside (no second names on this file system)",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT.kel-old." + n, "last night");
+         d.write("MLIST.TXT.kel-tmp." + n, "tonight");
+         d.write("BULLET1.TXT.kel-tmp." + n, "tonight");
+       },
+       "last night"},
+      {"all in place, the kept list not yet removed",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "tonight");
+         d.write("MLIST.TXT.kel-old." + n, "last night");
+       },
+       "tonight"},
+      {"the list's temporary numbered, the run killed before its end",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "last night");
+         d.write("MLIST.TXT.kel-tmp." + n + "-1", "half");
+       },
+       "last night"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moment);
+    testing::TempDir dir;
+    c.leave(dir);
+    // A live process's temporary, and names that are none of this program's.
+    const std::string live = "BULLET1.TXT.kel-tmp." + std::to_string(getppid());
+    dir.write(live, "another run's");
+    dir.write("MLIST.TXT.kel-tmp.", "no number");
+    dir.write("MLIST.TXT.kel-old." + n + "-1", "not a kept name");
+    removeStaleTemporaries(dir.path());
+    EXPECT_EQ(dir.read("MLIST.TXT"), c.list);
+    EXPECT_EQ(testing::listDir(dir.path()),
+              (std::vector<std::string>{live, "MLIST.TXT", "MLIST.TXT.kel-old." + n + "-1",
+                                        "MLIST.TXT.kel-tmp."}));
+  }
 }
 
 }  // namespace
