@@ -50,7 +50,6 @@ class Screen {
   // With option bit 0x10: saves the contents of the window being left, then
   // writes back the saved contents of the selected one, if any.
   void selectWindow(int id);
-  int selectedWindow() const { return selected_; }
   const ColourSet& colours() const { return windows_[selected_].colours; }  // the current set
 
   // Fills the rectangle (screen coordinates) with blanks in the current

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/screen_probe.h"
 #include "support/screen_printf.h"
 
 namespace kel {
@@ -70,7 +71,7 @@ TEST(StatusScreenOpen, TitleScreenWindowsAndCursor) {
   EXPECT_EQ(w.colours.reverse, 0x74);
   EXPECT_EQ(w.colours.bright, 0x4F);
   EXPECT_EQ(w.colours.border, 0x4E);
-  EXPECT_EQ(s.selectedWindow(), 0);
+  EXPECT_TRUE(testing::isSelected(s, 0));
   EXPECT_EQ(s.colours().normal, 0x1F);
   EXPECT_EQ(s.colours().reverse, 0x13);
   EXPECT_EQ(s.colours().bright, 0x1E);
@@ -361,7 +362,7 @@ TEST(StatusScreenResume, InstallWindowLeavesNoTrace) {
   ASSERT_FALSE(sameCells(s, e));
   st.resume();
   EXPECT_TRUE(sameCells(s, e));
-  EXPECT_EQ(s.selectedWindow(), 0);
+  EXPECT_TRUE(testing::isSelected(s, 0));
   EXPECT_EQ(s.colours().normal, 0x1F);
 }
 

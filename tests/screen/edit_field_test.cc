@@ -6,6 +6,7 @@
 #include "screen/edit_field.h"
 #include "screen/message_box.h"
 #include "support/fakes.h"
+#include "support/screen_probe.h"
 
 namespace kel::screen {
 namespace {
@@ -209,7 +210,7 @@ TEST(MessageBox, ShowsCentredBoxAndPutsBackWhatItCovered) {
   EXPECT_EQ(s.cursor().col, 20);
   EXPECT_EQ(s.cursor().startLine, 6);
   EXPECT_EQ(s.cursor().endLine, 7);
-  EXPECT_EQ(s.selectedWindow(), window);
+  EXPECT_TRUE(testing::isSelected(s, window));
 }
 
 TEST(MessageBox, LongTextIsBrokenIntoLinesInsideTheScreen) {

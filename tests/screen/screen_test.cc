@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/screen_probe.h"
+
 namespace kel::screen {
 namespace {
 
@@ -24,7 +26,7 @@ void expectUntouchedOutside(const Screen& s, int top, int left, int bottom, int 
 
 TEST(ScreenStart, FullScreenWindowSelectedAndCursorVisible) {
   Screen s;
-  EXPECT_EQ(s.selectedWindow(), 0);
+  EXPECT_TRUE(testing::isSelected(s, 0));
   const Screen::Window& w = s.window(0);
   EXPECT_EQ(w.top, 0);
   EXPECT_EQ(w.left, 0);
