@@ -1,4 +1,7 @@
 // kel_lst: writes the board's master list of files and its bulletin.
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -56,10 +59,22 @@ kel::ExitStatus flushedStatus() {
   return kel::kExitFailed;
 }
 
+// The character set of the user's terminal, as the locale names it: what
+// counts as a control byte in a message depends on it. The program's own
+// locale is left as it is.
+kel::MessageCharset localeCharset() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return kel::MessageCharset::kEightBit;
+  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+  freelocale(locale);
+  return utf8 ? kel::MessageCharset::kUtf8 : kel::MessageCharset::kEightBit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  kel::setMessageCharset(localeCharset());
   kel::CommandLine commandLine = kel::parseCommandLine(argc, argv);
   if (commandLine.stop) {
     std::fputs(kel::messageLine("", commandLine.error).c_str(), stderr);

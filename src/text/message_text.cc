@@ -32,6 +32,25 @@ size_t printableUtf8Length(std::string_view text, size_t i) {
 
 bool control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
 
+MessageCharset charset = MessageCharset::kEightBit;
+
+// Whether a terminal of `charset` would take one of the bytes of this
+// printable character's sequence as a C1 control.
+bool holdsC1(std::string_view sequence) {
+  if (charset == MessageCharset::kUtf8) return false;
+  for (unsigned char c : sequence) {
+    if (c >= 0x80 && c <= 0x9F) return true;
+  }
+  return false;
+}
+
+void appendEscaped(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[c >> 4];
+  out += kHex[c & 0x0F];
+}
+
 // 0xC2 0x80-0x9F: a C1 control in UTF-8.
 bool utf8Control(std::string_view text, size_t i) {
   return static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
@@ -40,23 +59,27 @@ bool utf8Control(std::string_view text, size_t i) {
 
 }  // namespace
 
+void setMessageCharset(MessageCharset to) { charset = to; }
+
 std::string escapeControls(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       if (size_t n = printableUtf8Length(text, i); n != 0) {
-        out.append(text, i, n);
+        const std::string_view sequence = text.substr(i, n);
+        if (holdsC1(sequence)) {
+          for (unsigned char b : sequence) appendEscaped(out, b);
+        } else {
+          out.append(sequence);
+        }
         i += n;
         continue;
       }
     }
     if (control(c) || utf8Control(text, i)) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      appendEscaped(out, c);
     } else {
       out += static_cast<char>(c);
     }

@@ -201,6 +201,7 @@ Outcome Board::run(const Launch& how) const {
       _exit(124);
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("TERM");
+    for (const std::string& e : how.env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv{const_cast<char*>("kel_lst")};
     for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

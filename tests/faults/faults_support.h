@@ -51,6 +51,7 @@ struct Launch {
   // starts.
   std::function<void(pid_t)> beforeStart;
   std::vector<std::string> args;  // the command line after the program's name
+  std::vector<std::string> env;   // "NAME=value" over LC_ALL=C.UTF-8 and no TERM
 };
 
 class Board {

@@ -89,27 +89,42 @@ TEST(Hostile, NulBytesReachTheDocuments) {
 
 // A continuation name typed into a description reaches the messages: each
 // control byte is shown as \xHH, on standard error and on the terminal
-// after it is given back.
+// after it is given back. U+201B ends in 0x9B, which a terminal that is not
+// UTF-8 takes for CSI: there its bytes are escaped too.
 TEST(Hostile, MessagesShowControlBytesEscaped) {
-  const std::string name = "\x1b]0;PWNED\x07\x1b[2J\x9b" "2J\r\x7f"s;
-  const std::string warning =
-      "kel_lst: warning: cannot open continuation file "
-      "\"\\x1B]0;PWNED\\x07\\x1B[2J\\x9B2J\\x0D\\x7F\": No such file or directory; "
-      "the chain ends there";
+  const std::string name = "\x1b]0;PWNED\x07\x1b[2J\x9b" "2J\r\x7f \xe2\x80\x9b" "2J"s;
+  auto warning = [](const std::string& quote) {
+    return "kel_lst: warning: cannot open continuation file "
+           "\"\\x1B]0;PWNED\\x07\\x1B[2J\\x9B2J\\x0D\\x7F " + quote + "2J\": No such file or directory; "
+           "the chain ends there";
+  };
+  const std::string utf8Quote = "\xe2\x80\x9b", eightBitQuote = "\\xE2\\x80\\x9B";
   Board board;
   board.write("KEL.DAT", kelLine("FILES.BBS", "4870", "List (" + name + ")", "UTL"));
-  Outcome o = board.run();
-  ASSERT_TRUE(o.exited(0)) << o.describe();
-  EXPECT_EQ(o.err, warning + "\n");
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const bool utf8 = std::string(locale) != "C";
+    const std::string expected = warning(utf8 ? utf8Quote : eightBitQuote);
+    Launch how;
+    how.env = {std::string("LC_ALL=") + locale};
+    Outcome o = board.run(how);
+    ASSERT_TRUE(o.exited(0)) << o.describe();
+    EXPECT_EQ(o.err, expected + "\n");
 
-  test::PtyTerminal term;
-  ASSERT_TRUE(term.start({board.program().string()}, {}, board.dir().string()));
-  ASSERT_EQ(term.waitExit(), 0);
-  const std::string& raw = term.raw();
-  EXPECT_TRUE(contains(raw, warning + "\r\n")) << raw;
-  EXPECT_FALSE(contains(raw, "\x1b]0;PWNED"));
-  EXPECT_FALSE(term.titleSet());
-  EXPECT_FALSE(contains(raw, "\x9b"));
+    test::PtyTerminal term;
+    ASSERT_TRUE(term.start({board.program().string()}, {std::string("LC_ALL=") + locale},
+                           board.dir().string()));
+    ASSERT_EQ(term.waitExit(), 0);
+    const std::string& raw = term.raw();
+    EXPECT_TRUE(contains(raw, expected + "\r\n")) << raw;
+    EXPECT_FALSE(contains(raw, "\x1b]0;PWNED"));
+    EXPECT_FALSE(term.titleSet());
+    if (utf8) {
+      EXPECT_EQ(test::rawControlFault(raw), "");
+    } else {
+      EXPECT_FALSE(contains(raw, "\x9b"));
+    }
+  }
 }
 
 class TerminalGlyphs : public ::testing::TestWithParam<const char*> {};
