@@ -23,7 +23,6 @@ constexpr int kTemplates = 17;
 constexpr size_t kLineWidth = 79;  // every box and file line
 constexpr size_t kAdRowWidth = 80;
 constexpr size_t kAdLimit = 81;
-constexpr size_t kNewFilLimit = 84;
 constexpr int kFilesColumn = 19;
 constexpr int kBytesColumn = 60;
 constexpr int kDescriptionColumn = 12;
@@ -109,27 +108,6 @@ void placeCentred(Holder& holder, std::string_view text) {
   place(holder, (kCentreWidth - length) / 2, text, text.size());
 }
 
-// Reads the file at `path` in pieces of at most kLimit characters (a line
-// with its line end, or part of a longer one) and hands each to `take`,
-// which may change it. False with the reason when the file cannot be opened
-// or read.
-template <size_t kLimit, typename Take>
-bool copyPieces(DosReader& in, const std::string& path, Take take, std::string* reason) {
-  if (!in.open(path, reason)) return false;
-  char piece[kLimit + 1];
-  for (;;) {
-    LineRead r = in.readLine(piece, kLimit);
-    if (r.reachedEnd) break;
-    take(piece, r.length);
-  }
-  in.close();
-  if (!in.error().empty()) {
-    *reason = in.error();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 DirectoryTextFile::DirectoryTextFile(DosWriter& out, std::string name)
@@ -183,7 +161,7 @@ bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_vi
 bool DirectoryTextFile::copyBbsAd(const std::string& path, std::vector<std::string>& warnings,
                                   std::string* err) {
   std::string reason;
-  const bool read = copyPieces<kAdLimit>(
+  const bool read = readPieces<kAdLimit>(
       reader_, path,
       [&](char* piece, size_t length) {
         // The piece's last character, normally its line end, becomes a
@@ -216,7 +194,7 @@ bool DirectoryTextFile::writeCategorySection(
 
   if (linesCopied) *linesCopied = 0;
   std::string reason;
-  const bool read = copyPieces<kNewFilLimit>(
+  const bool read = readPieces<kWorkFileLineLimit>(
       reader_, newFilPath,
       [&](char* line, size_t length) {
         if (keep && !keep(std::string_view(line, length))) return;

@@ -17,6 +17,31 @@ namespace kel {
 // A document line: 80 characters and a terminator.
 inline constexpr int kDocumentLineCapacity = 81;
 
+// The sorted work file is read in pieces of at most this many characters,
+// by the master list and the new-files list alike.
+inline constexpr size_t kWorkFileLineLimit = 84;
+
+// Reads the file at `path` in pieces of at most kLimit characters (a line
+// with its line end, or part of a longer one) and hands each to `take`
+// (char* piece, size_t length), which may change it. False with the
+// system's reason when the file cannot be opened or read.
+template <size_t kLimit, typename Take>
+bool readPieces(DosReader& in, const std::string& path, Take take, std::string* reason) {
+  if (!in.open(path, reason)) return false;
+  char piece[kLimit + 1];
+  for (;;) {
+    LineRead r = in.readLine(piece, kLimit);
+    if (r.reachedEnd) break;
+    take(piece, r.length);
+  }
+  in.close();
+  if (!in.error().empty()) {
+    *reason = in.error();
+    return false;
+  }
+  return true;
+}
+
 class DirectoryTextFile {
  public:
   // The lines go to `out`, which the caller has opened and closes; messages

@@ -11,7 +11,6 @@ namespace kel {
 
 namespace {
 
-constexpr size_t kNewFilLimit = 84;  // as the master list reads the work file
 constexpr size_t kDateColumn = 23;
 
 bool twoDigits(std::string_view s, size_t at, int* value) {
@@ -92,26 +91,21 @@ bool NewFilesList::addCategory(std::string_view description, const std::string& 
   // The box comes before the lines and carries their counts: one look
   // through the category's lines first.
   std::string reason;
-  if (!reader_.open(newFilPath, &reason)) {
-    *err = "cannot read: " + quoteName(newFilPath) + ": " + reason;
-    return false;
-  }
   Tally tally;
-  char line[kNewFilLimit + 1];
-  for (;;) {
-    LineRead r = reader_.readLine(line, kNewFilLimit);
-    if (r.reachedEnd) break;
-    std::string_view text(line, r.length);
-    if (isNew(text)) {
-      ++tally.files;
-      tally.bytes += FileRecord(line, r.length).size();
-    } else if (!fileLineDate(text)) {
-      ++undated_;
-    }
-  }
-  reader_.close();
-  if (!reader_.error().empty()) {
-    *err = "cannot read: " + quoteName(newFilPath) + ": " + reader_.error();
+  const bool read = readPieces<kWorkFileLineLimit>(
+      reader_, newFilPath,
+      [&](char* line, size_t length) {
+        std::string_view text(line, length);
+        if (isNew(text)) {
+          ++tally.files;
+          tally.bytes += FileRecord(line, length).size();
+        } else if (!fileLineDate(text)) {
+          ++undated_;
+        }
+      },
+      &reason);
+  if (!read) {
+    *err = "cannot read: " + quoteName(newFilPath) + ": " + reason;
     return false;
   }
   if (tally.files == 0) return true;
