@@ -104,19 +104,27 @@ TEST(ConfigurationOnATerminal, AnswersAreNotWrittenThroughAPlantedLink) {
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
 }
 
-// The status screen is in use when these come: a missing KEL file, and a
-// sorter that fails (its own message becomes the run's).
+// The status screen is in use when these come: a missing KEL file, a
+// sorter that fails and an archiver that fails (their own words become
+// the run's line, escaped).
 TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
   struct Case {
     const char* fault;
+    const char* words;  // what the helper says on its standard error
     const char* message;
   };
-  for (const Case& c : {Case{"KEL", "kel_lst: cannot open: \"KEL.DAT\": No such file or directory\r\n"},
-                        Case{"sort", "kel_lst: sort failed: sorter trouble (exit status 3)\r\n"}}) {
+  for (const Case& c :
+       {Case{"KEL", "", "kel_lst: cannot open: \"KEL.DAT\": No such file or directory\r\n"},
+        Case{"sort.exe", "sorter trouble", "kel_lst: sort failed: sorter trouble (exit status 3)\r\n"},
+        Case{"pkzip", "pkzip: MLIST.ZIP: Not a \\033[2Jzip archive",
+             "kel_lst: archiver failed: pkzip: MLIST.ZIP: Not a \\x1B[2Jzip archive (exit status "
+             "3)\r\n"}}) {
     SCOPED_TRACE(c.fault);
     Board board;
-    if (std::string(c.fault) == "KEL") fs::remove(board / "KEL.DAT");
-    else board.replaceHelper("sort.exe", "echo sorter trouble >&2; exit 3");
+    const std::string fault = c.fault;
+    if (fault == "KEL") fs::remove(board / "KEL.DAT");
+    else board.replaceHelper(fault, std::string("printf '") + c.words + "\\n' >&2; exit 3");
+    const std::string lastNightList = board.read("MLIST.TXT");
     const Snapshot before = board.snapshot();
     test::PtyTerminal term;
     ASSERT_TRUE(term.start(board.commandLine(false), {}, board.dir().string()));
@@ -124,11 +132,20 @@ TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
     expectTerminalGivenBack(term);
     const std::string said = afterRestore(term.raw());
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
-    // The sorter's own words are in the run's line alone, not on the screen.
-    if (std::string(c.fault) == "sort") {
-      EXPECT_EQ(term.raw().find("sorter trouble"), term.raw().find(c.message) + 22) << term.raw();
+    // The helper's own words are in the run's line alone, not on the screen.
+    if (*c.words) {
+      const std::string first = std::string(c.words).substr(0, 10);
+      EXPECT_EQ(term.raw().find(first), term.raw().find(c.message) + std::string(c.message).find(first))
+          << term.raw();
     }
-    EXPECT_EQ(board.snapshot(), before);
+    EXPECT_EQ(term.raw().find("\x1b[2Jzip"), std::string::npos);
+    if (fault == "pkzip") {
+      // The archiver comes once tonight's documents are in place.
+      EXPECT_NE(board.read("MLIST.TXT"), lastNightList);
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    } else {
+      EXPECT_EQ(board.snapshot(), before);
+    }
   }
 }
 

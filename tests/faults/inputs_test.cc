@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -321,23 +322,38 @@ TEST(OneRead, AKelFileThatIsANamedPipe) {
 TEST(Strict, AnyWarningFailsTheRunAndLastNightsStay) {
   struct Case {
     const char* fault;
+    std::function<void(Board&)> inflict;
     const char* warning;
   };
-  for (const Case& c : {
-           Case{"chain", "cannot open continuation file \"KEL2.DAT\": No such file or directory; "
-                         "the chain ends there"},
-           // Known before the end of the run, where it would be given.
-           Case{"delete", "Directory Text File kept: \"MLIST.TXT\": the delete answer is y but no "
-                          "archiver is selected"},
-       }) {
+  std::string orphan = "ORPHAN.ZIP        100  01-15-94  an entry";
+  orphan.resize(77, ' ');
+  orphan += "ZZZ\r\n";
+  const Case cases[] = {
+      {"chain", [](Board& b) { fs::remove(b / "KEL2.DAT"); },
+       "cannot open continuation file \"KEL2.DAT\": No such file or directory; the chain ends there"},
+      {"orphans", [&](Board& b) { b.write("KEL.DAT", b.read("KEL.DAT") + orphan); },
+       "1 KEL line names an area code of no category: ZZZ (1)"},
+      {"unterminated", [](Board& b) { b.write("KEL2.DAT", b.read("KEL2.DAT") + "TAIL.ZIP"); },
+       "last line of \"KEL2.DAT\" not read: it has no line end"},
+      {"sorter said",
+       [](Board& b) {
+         b.replaceHelper("sort.exe", "echo 'sort.exe: note' >&2; exec " +
+                                         (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+       },
+       "sorter \"sort.exe <hold_fil >new_fil\" succeeded and said: sort.exe: note"},
+      // Known before the end of the run, where it would be given.
+      {"delete",
+       [](Board& b) {
+         b.setSetting(6, "x");
+         b.setSetting(7, "y");
+       },
+       "Directory Text File kept: \"MLIST.TXT\": the delete answer is y but no archiver is "
+       "selected"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     Board board;
-    if (std::string(c.fault) == "chain") {
-      fs::remove(board / "KEL2.DAT");
-    } else {
-      board.setSetting(6, "x");
-      board.setSetting(7, "y");
-    }
+    c.inflict(board);
     const Snapshot before = board.snapshot();
     Launch how;
     how.args = {"--strict"};
@@ -357,6 +373,26 @@ TEST(Strict, AnyWarningFailsTheRunAndLastNightsStay) {
   EXPECT_EQ(strict.err, "");
   EXPECT_NE(board.read("MLIST.TXT"), lastNight);
   EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
+}
+
+// The archiver runs on the list in place: what it says, though it
+// succeeds, can fail the run only once tonight's documents are there, and
+// the last line says so.
+TEST(Strict, AnArchiverThatSucceedsAndSpeaksFailsTheRunAfterThePlacing) {
+  Board board;
+  const std::string lastNight = board.read("MLIST.TXT");
+  board.replaceHelper("pkzip", "echo 'pkzip: note' >&2; exec " +
+                                   (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
+  Launch how;
+  how.args = {"--strict"};
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  EXPECT_EQ(o.err,
+            "kel_lst: warning: archiver \"pkzip MLIST  MLIST.TXT \" succeeded and said: pkzip: note\n"
+            "kel_lst: failed by --strict on 1 warning after tonight's documents were put in place\n");
+  EXPECT_NE(board.read("MLIST.TXT"), lastNight);
+  EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
 }
 
 }  // namespace
