@@ -25,11 +25,9 @@ inline constexpr const char* kNewFile = "new_fil";
 // Up to this many files go through the system's sort filter; more through
 // qsort.exe, which takes file names.
 inline constexpr int64_t kSortFilterLimit = 700;
-inline constexpr const char* kSortFilterCommand = "sort.exe <hold_fil >new_fil";
-inline constexpr const char* kLargeSortCommand = "qsort.exe hold_fil new_fil";
 
 // The sort command for a category of `files` files, naming the work files
-// as given: the commands above for hold_fil and new_fil.
+// as given: "sort.exe <hold_fil >new_fil" or "qsort.exe hold_fil new_fil".
 std::string sortCommand(int64_t files, const std::string& holdFile, const std::string& newFile);
 
 // What every pass works with, owned by the run.

@@ -12,9 +12,6 @@ namespace kel {
 // directories and other kinds do not). Symbolic links are followed.
 bool fileExists(const std::string& path);
 
-// True when `path` itself is a regular file: not a symbolic link to one.
-bool plainFileExists(const std::string& path);
-
 // Deletes `path`. A missing file is no error. Returns false (with the
 // system's reason) when the file exists and cannot be deleted.
 bool removeFile(const std::string& path, std::string* err = nullptr);

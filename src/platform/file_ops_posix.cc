@@ -25,11 +25,6 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool plainFileExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool removeFile(const std::string& path, std::string* err) {
   if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   if (err) *err = systemReason(errno);
