@@ -320,10 +320,14 @@ class Run {
   }
 
   // What a run that was killed (SIGKILL, a power cut) left behind: the
-  // documents' temporaries and the work files. The lock is held, so none
+  // documents' and the archiver's temporaries and the work files. The lock is held, so none
   // of them is another run's.
   void removeLeftovers() {
     removeStaleTemporaries(".");
+    // An archiver killed outright leaves its temporary beside the archive.
+    if (const std::string dir = directoryOf(files_.compressed); !sameFile(dir, ".")) {
+      removeStaleTemporaries(dir, baseNameOf(files_.compressed) + ".");
+    }
     for (const std::string& work : {files_.holdFile, files_.newFile}) {
       if (!isDirectory(work)) removeFile(work);
     }

@@ -183,6 +183,30 @@ TEST(Commit, AKilledRunAndTheRunAfterIt) {
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
 }
 
+// An archiver killed outright leaves its temporary beside the archive, in
+// the board or in a directory of its own: the next run removes it.
+TEST(Commit, AKilledArchiverAndTheRunAfterIt) {
+  for (const std::string compressed : {"MLIST", "arch/MLIST"}) {
+    SCOPED_TRACE(compressed);
+    Board board;
+    fs::create_directory(board / "arch");
+    board.setSetting(5, compressed);
+    board.replaceHelper("pkzip", ": >" + compressed + ".ZIP.kel-tmp.$$; kill -KILL $$");
+    Outcome killed = board.run();
+    EXPECT_TRUE(killed.exited(1)) << killed.describe();
+    EXPECT_EQ(killed.err, "kel_lst: archiver failed: \"pkzip " + compressed +
+                              "  MLIST.TXT \" killed by signal 9\n");
+    ASSERT_EQ(leftovers(board.snapshot()).size(), 1u);
+
+    board.replaceHelper("pkzip", "exec " + (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(0)) << o.describe();
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(fs::exists(board / (compressed + ".ZIP")));
+    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+  }
+}
+
 // Killed while it put the documents in place, the list already replaced
 // and last night's kept beside it: the next run puts last night's back
 // before anything else, so that even when it fails the two documents are

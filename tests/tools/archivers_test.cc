@@ -2,16 +2,21 @@
 // archive must test clean, give back the file byte for byte, and carry the
 // file's name and DOS date.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <ctime>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -292,7 +297,6 @@ TEST(ArchiversTest, FailuresNameTheFileAndLeaveTheArchiveAlone) {
 // number is the archiver's once it execs) is never written through.
 TEST(ArchiversTest, ALinkPlantedAtTheTemporaryIsNotFollowed) {
   for (const Archiver& a : kArchivers) {
-    if (std::string(a.program) == "pkzip") continue;  // libzip picks a random name
     SCOPED_TRACE(a.program);
     TempDir dir;
     std::string listPath = dir.write("MLIST.TXT", "list\r\n");
@@ -303,6 +307,84 @@ TEST(ArchiversTest, ALinkPlantedAtTheTemporaryIsNotFollowed) {
     ASSERT_EQ(runProgram({"/bin/sh", "-c", "cd '" + dir.path() + "' && " + command}, dir.path()).exitStatus, 0);
     EXPECT_EQ(dir.read("victim"), "not the archive's\n");
     EXPECT_EQ(runProgram(a.test(archivePath), dir.path()).exitStatus, 0);
+  }
+}
+
+// An archive linked into a download area stays a link: the file it names
+// is replaced and keeps its permissions.
+TEST(ArchiversTest, AnArchiveThatIsALinkIsWrittenThrough) {
+  for (const Archiver& a : kArchivers) {
+    SCOPED_TRACE(a.program);
+    TempDir dir;
+    std::string listPath = dir.write("MLIST.TXT", "list\r\n");
+    std::filesystem::create_directory(dir.file("files"));
+    const std::string name = std::string("MLIST") + a.ext;
+    ASSERT_EQ(archive(a, dir, dir.file("files/MLIST"), listPath).exitStatus, 0);
+    ASSERT_EQ(chmod(dir.file("files/" + name).c_str(), 0640), 0);
+    std::filesystem::create_symlink("files/" + name, dir.file(name));
+    dir.write("MLIST.TXT", listingBytes());
+
+    Finished again = archive(a, dir, dir.file("MLIST"), listPath);
+    ASSERT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file(name)), "files/" + name);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("files/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(runProgram(a.extractAll(dir.file(name)), dir.path()).out == listingBytes());
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"MLIST.TXT", "files", name}));
+    EXPECT_EQ(testing::listDir(dir.file("files")), std::vector<std::string>{name});
+  }
+}
+
+// SIGTERM at moments spread over the archiver's work: it ends before its
+// temporary is made, or once the new archive is in place. Never is a
+// temporary left, nor the archive anything but last night's or tonight's.
+TEST(ArchiversTest, ATerminationSignalLeavesNoTemporary) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "F" + std::to_string(i * 7919 % 100000) + ".ZIP  " + std::to_string(i);
+    line.resize(79, ' ');
+    big += line + "\r\n";
+  }
+  for (const Archiver& a : kArchivers) {
+    SCOPED_TRACE(a.program);
+    TempDir dir;
+    std::string listPath = dir.write("MLIST.TXT", "last night's\r\n");
+    const std::string name = std::string("MLIST") + a.ext;
+    ASSERT_EQ(archive(a, dir, dir.file("MLIST"), listPath).exitStatus, 0);
+    const std::string lastNight = dir.read(name);
+    dir.write("MLIST.TXT", big);
+    std::vector<std::string> argv = {helper(a.program)};
+    if (*a.verb) argv.push_back(a.verb);
+    argv.insert(argv.end(), {dir.file("MLIST"), listPath});
+    // How long a whole run takes, to spread the signals over it.
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(runProgram(argv, dir.path()).exitStatus, 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    const std::string tonight = dir.read(name);
+    int ended = 0;
+    // The temporary lives at the end, once the member is compressed: the
+    // steps crowd there.
+    for (int step = 0; step <= 24; ++step) {
+      dir.write(name, lastNight);
+      pid_t pid = fork();
+      if (pid == 0) {
+        std::vector<char*> args;
+        for (std::string& w : argv) args.push_back(w.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+      }
+      std::this_thread::sleep_for(step < 4 ? whole * step / 8 : whole / 2 + whole * (step - 4) / 40);
+      kill(pid, SIGTERM);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (WIFSIGNALED(status)) ++ended;
+      const std::string now = dir.read(name);
+      EXPECT_TRUE(now == lastNight || now == tonight) << "step " << step;
+      EXPECT_EQ(filesIn(dir), (std::set<std::string>{"MLIST.TXT", name})) << "step " << step;
+    }
+    EXPECT_GT(ended, 0) << "no signal came while it worked";
   }
 }
 

@@ -129,11 +129,20 @@ TerminationDeferred::TerminationDeferred() {
 
 TerminationDeferred::~TerminationDeferred() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-bool replaceArchive(const std::string& path, std::string_view bytes, std::string* err) {
+bool replaceArchive(const std::string& name, std::string_view bytes, std::string* err) {
   TerminationDeferred deferred;
+  // An archive linked into a download area stays linked: the file the link
+  // names is replaced, keeping its permissions (and, for root, its owner).
+  std::string path;
+  if (!followLinks(name, &path, err)) return false;
   std::string temp;
   int fd = createTemporaryFor(path, &temp, err);
   if (fd < 0) return false;
+  if (!copyOwnerAndMode(fd, path, err)) {
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
   const char* p = bytes.data();
   size_t left = bytes.size();
   bool ok = true;

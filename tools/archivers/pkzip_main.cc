@@ -1,16 +1,22 @@
 // "pkzip ARCHIVE FILE": adds FILE, deflated, to ARCHIVE.ZIP, replacing a
 // member of its name. The member is deflated here, in pieces side by side
-// on every core; libzip takes the finished stream as it stands, writes the
-// new archive to a temporary beside the old one and renames it into place.
+// on every core; libzip takes the finished stream as it stands and builds
+// the new archive in memory, which is then written to a temporary of this
+// program's own kind beside the old one and renamed into place. (libzip's
+// own temporary has a random name that no later run would know to remove
+// after a SIGKILL.)
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "archive_support.h"
 #include "parallel_deflate.h"
+#include "platform/file_ops.h"
 
 namespace {
 
@@ -65,14 +71,32 @@ zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t len, zip_source
   }
 }
 
+// The bytes a buffer source holds once its archive is closed.
+bool bufferBytes(zip_source_t* buffer, std::string* bytes, std::string* err) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(buffer, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+      zip_source_open(buffer) != 0) {
+    *err = zipReason(zip_source_error(buffer));
+    return false;
+  }
+  bytes->resize(st.size);
+  zip_int64_t n = zip_source_read(buffer, bytes->data(), st.size);
+  zip_source_close(buffer);
+  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
+    *err = n < 0 ? zipReason(zip_source_error(buffer)) : "the archive ended early";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kel;
   const char* program = "pkzip";
-  // libzip writes the new archive to a temporary of its own while it
-  // closes. Deferred from the start, before the compressing threads are
-  // made, so that none of them takes a signal meanwhile.
+  // Deferred from the start, before the compressing threads are made, so
+  // that none of them takes a signal while the archive's temporary exists.
   TerminationDeferred deferred;
   std::vector<std::string> words = archiverWords(argc, argv);
   if (words.size() != 2) {
@@ -90,15 +114,34 @@ int main(int argc, char** argv) {
   if (!deflateInPieces(member.data, kLevel, &deflated, &err)) return reportFailure(program, file, err);
   DeflatedMember source{&deflated, member.data.size(), member.modified};
 
-  int code = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE, &code);
+  std::string last;
+  bool exists = false;
+  if (!readExistingArchive(archive, &last, &exists, &err)) return reportFailure(program, archive, err);
+  zip_error_t e;
+  zip_error_init(&e);
+  // Handed over in memory of libzip's own: when it reuses the old archive's
+  // bytes in the new one it frees them, whoever they belong to.
+  void* old = nullptr;
+  if (!last.empty()) {
+    old = std::malloc(last.size());
+    if (!old) return reportFailure(program, archive, systemReason(ENOMEM));
+    std::memcpy(old, last.data(), last.size());
+  }
+  zip_source_t* buffer = zip_source_buffer_create(old, last.size(), 1, &e);
+  if (!buffer) std::free(old);
+  last = std::string();
+  zip_t* za = nullptr;
+  if (buffer) {
+    zip_source_keep(buffer);  // its bytes are the new archive once closed
+    za = zip_open_from_source(buffer, ZIP_CREATE, &e);
+  }
   if (!za) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
     err = zipReason(&e);
     zip_error_fini(&e);
+    if (buffer) zip_source_free(buffer);
     return reportFailure(program, archive, err);
   }
+  zip_error_fini(&e);
   // The member takes the place, and keeps the name, of the first of the
   // same name in any letter case; any further ones go.
   const std::string name = baseName(words[1]);
@@ -123,13 +166,19 @@ int main(int argc, char** argv) {
     if (src) zip_source_free(src);
     err = zipReason(zip_get_error(za));
     zip_discard(za);
+    zip_source_free(buffer);
     return reportFailure(program, archive, err);
   }
   zip_uint64_t i = static_cast<zip_uint64_t>(index);
   if (zip_file_set_mtime(za, i, member.modified, 0) != 0 || zip_close(za) != 0) {
     err = zipReason(zip_get_error(za));
     zip_discard(za);
+    zip_source_free(buffer);
     return reportFailure(program, archive, err);
   }
+  std::string bytes;
+  bool built = bufferBytes(buffer, &bytes, &err);
+  zip_source_free(buffer);
+  if (!built || !replaceArchive(archive, bytes, &err)) return reportFailure(program, archive, err);
   return 0;
 }
