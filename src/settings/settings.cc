@@ -117,6 +117,15 @@ std::string settingsProblem(const Settings& s) {
     }
     if (name.empty()) return settingPlace(line) + ": empty name";
   }
+  // Only an answer's first character counts: a NUL there would pass for
+  // "no archiver" or "keep the text", and one after it would go unseen.
+  for (Settings::Line line : {Settings::kCompressionType, Settings::kDeleteTextFile}) {
+    std::string answer = s.storedText(line);
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    if (answer.find('\0') != std::string::npos) {
+      return settingPlace(line) + ": a NUL byte in the answer " + quoteName(answer);
+    }
+  }
   return {};
 }
 

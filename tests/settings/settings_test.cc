@@ -217,6 +217,10 @@ TEST(Settings, ProblemsNameTheLine) {
        "kel_lst.cfg line 8 (bulletin): a NUL byte in the name \"BLT1.TXT\\x00\""},
       {"NUL in the ad", with(Settings::kBbsAdPath, "\0AD.TXT"s),
        "kel_lst.cfg line 9 (BBS ad): a NUL byte in the name \"\\x00AD.TXT\""},
+      {"NUL as the compression letter", with(Settings::kCompressionType, "\0"s),
+       "kel_lst.cfg line 6 (compression type): a NUL byte in the answer \"\\x00\""},
+      {"NUL after the delete answer", with(Settings::kDeleteTextFile, "y\0"s),
+       "kel_lst.cfg line 7 (delete text file): a NUL byte in the answer \"y\\x00\""},
       // The BBS name is text for the documents, where a NUL is a byte like any other.
       {"NUL in the BBS name", with(Settings::kBbsName, "Nul a\0b BBS"s), ""},
   };
