@@ -53,10 +53,12 @@ CategoryLineKind parseCategoryLine(const char* line, int length, CategoryEntry& 
 bool descriptionCutAtComma(const char* line, int length) {
   const int first = firstComma(line, length);
   const int last = lastComma(line, length);
-  for (int i = first + 1; i < last; ++i) {
-    if (line[i] == ',') return true;
-  }
-  return false;
+  bool third = false;
+  for (int i = first + 1; i < last && !third; ++i) third = line[i] == ',';
+  if (!third) return false;
+  // Between two quotes the last comma parts two fields: the line's further
+  // fields are left out, and its description is whole.
+  return !(line[last - 1] == '"' && last + 1 < length && line[last + 1] == '"');
 }
 
 }  // namespace kel

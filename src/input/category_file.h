@@ -45,9 +45,10 @@ bool readCategoryLine(DosReader& in, CategoryLine& line);
 int firstComma(const char* line, int length);
 int lastComma(const char* line, int length);
 
-// True when a comma stands between the line's first and last comma: the
-// description (or the area code's field) then held a comma, and only what
-// follows the last one is the description.
+// True when the description held a comma, so that only what follows the
+// last one is listed: a comma stands between the line's first and last
+// comma, and the last one is not between two quotes (which part the further
+// fields of a line, whose description is whole).
 bool descriptionCutAtComma(const char* line, int length);
 
 // Splits a line as read into `entry`. Malformed are: a line with no comma, a

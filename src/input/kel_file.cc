@@ -27,6 +27,7 @@ bool KelReader::open(const std::string& path, std::string* err) {
   close();
   if (!kel_.open(path, err)) return false;
   currentName_ = path;
+  currentPath_ = path;
   continuationName_.clear();
   continuationPaths_.clear();
   visited_.clear();
@@ -65,8 +66,9 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
       return true;
     }
     // The current file has ended.
-    filesRead_.push_back({currentName_, static_cast<int64_t>(static_cast<uint32_t>(recordNumber_) -
-                                                             static_cast<uint32_t>(fileStart_))});
+    filesRead_.push_back({currentName_, currentPath_,
+                          static_cast<int64_t>(static_cast<uint32_t>(recordNumber_) -
+                                               static_cast<uint32_t>(fileStart_))});
     fileStart_ = recordNumber_;
     if (!current_->error().empty()) {
       if (current_ == &kel_) {
@@ -152,6 +154,7 @@ bool KelReader::openContinuation() {
   if (id) visited_.push_back(*id);
   current_ = &continuation_;
   currentName_ = written;
+  currentPath_ = name;
   firstLine_ = true;
   continuationName_.clear();
   return true;

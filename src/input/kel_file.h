@@ -123,9 +123,10 @@ class KelReader {
   const std::string& error() const { return error_; }
 
   // Every file read to its end, the KEL file first, named as the run names
-  // it (a continuation file as its marker wrote it), with its records.
+  // it (a continuation file as its marker wrote it), with the host path it
+  // was opened by and its records.
   struct FileRead {
-    std::string name;
+    std::string name, path;
     int64_t records = 0;
   };
   const std::vector<FileRead>& filesRead() const { return filesRead_; }
@@ -142,6 +143,7 @@ class KelReader {
   DosReader continuation_;
   DosReader* current_ = &kel_;
   std::string currentName_;       // the file being read, for warnings
+  std::string currentPath_;       // and the host path it was opened by
   std::string continuationName_;  // named by the current file's first line
   std::vector<std::string> continuationPaths_;
   std::vector<std::string> workFiles_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "listing/new_files_list.h"
 #include "platform/signals.h"
 #include "text/message_text.h"
 
@@ -93,7 +94,9 @@ bool CategoryRecords::read(KelReader& kel,
       continue;
     }
     if (countOnly_) {
-      count(slots_[static_cast<size_t>(found)], record.size());
+      Slot& slot = slots_[static_cast<size_t>(found)];
+      count(slot, record.size());
+      if (!fileLineDate(record.listingText())) ++slot.undated;
       continue;
     }
     if (heldCount_ == heldLimit_ && !spill(err)) return false;
@@ -122,6 +125,11 @@ bool CategoryRecords::read(KelReader& kel,
 
 void CategoryRecords::countOrphan(uint32_t key) {
   ++orphanLines_;
+  if (countOnly_) {
+    auto [at, added] = everyOrphanAt_.emplace(key, everyOrphan_.size());
+    if (added) everyOrphan_.push_back({key, 0});
+    ++everyOrphan_[at->second].count;
+  }
   for (OrphanCode& c : orphanCodes_) {
     if (c.key == key) {
       ++c.count;
@@ -142,13 +150,23 @@ void CategoryRecords::countOrphan(uint32_t key) {
   }
 }
 
+std::string CategoryRecords::codeText(uint32_t key) {
+  const char code[3] = {static_cast<char>(key), static_cast<char>(key >> 8),
+                        static_cast<char>(key >> 16)};
+  return escapeControls(std::string_view(code, 3));
+}
+
+std::vector<std::pair<std::string, int64_t>> CategoryRecords::everyOrphanCode() const {
+  std::vector<std::pair<std::string, int64_t>> codes;
+  for (const OrphanCode& c : everyOrphan_) codes.emplace_back(codeText(c.key), c.count);
+  return codes;
+}
+
 std::string CategoryRecords::orphanCodes() const {
   std::string text;
   for (const OrphanCode& c : orphanCodes_) {
     if (!text.empty()) text += ", ";
-    const char code[3] = {static_cast<char>(c.key), static_cast<char>(c.key >> 8),
-                          static_cast<char>(c.key >> 16)};
-    text += escapeControls(std::string_view(code, 3));
+    text += codeText(c.key);
     text += " (" + std::to_string(c.count) + ")";
   }
   if (moreOrphanCodes_ > 0) {

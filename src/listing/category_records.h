@@ -13,10 +13,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "input/kel_file.h"
 #include "documents/count_format.h"
+#include "input/kel_file.h"
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
 
@@ -50,7 +52,9 @@ class CategoryRecords {
   static constexpr int32_t kProgressRecords = 65536;
 
   // Makes read() count the records and keep none, so that it writes no
-  // scratch file however large the database (--check).
+  // scratch file however large the database (--check). It then also keeps
+  // every area code of no category, and counts each category's records
+  // without a readable date (those a new-files list leaves out).
   void countOnly() { countOnly_ = true; }
 
   // Records read in all, numbered as the reader numbers them.
@@ -60,6 +64,8 @@ class CategoryRecords {
   // True when a record of the category has a negative size: its byte count
   // then went down along the way.
   bool hasNegativeSize(size_t category) const { return slotOf(category).negative; }
+  // With countOnly(): the category's records without a readable date.
+  int64_t undated(size_t category) const { return slotOf(category).undated; }
 
   // Writes the category's lines to `hold` in database order; `eachLine`,
   // when given, is called after each line. False with *err when the lines
@@ -73,6 +79,9 @@ class CategoryRecords {
   // The first few such codes with their counts, control bytes shown as
   // \xHH: "ZZZ (3), AB\x01 (1) and 2 more codes".
   std::string orphanCodes() const;
+  // With countOnly(): every such code (control bytes shown as \xHH) with its
+  // count, in order of coming.
+  std::vector<std::pair<std::string, int64_t>> everyOrphanCode() const;
 
  private:
   struct Extent {
@@ -83,6 +92,7 @@ class CategoryRecords {
     uint32_t key = 0;
     Tally tally;
     bool negative = false;
+    int64_t undated = 0;          // counted by countOnly() alone
     std::vector<Extent> spilled;  // in database order, before the held lines
     uint32_t heldBegin = 0, heldEnd = 0;  // into order_, once the read is done
   };
@@ -102,6 +112,7 @@ class CategoryRecords {
   void rebuildTable();
   const Slot& slotOf(size_t category) const;
   void countOrphan(uint32_t key);
+  static std::string codeText(uint32_t key);
   static void count(Slot& slot, int32_t size) {
     slot.tally.bytes += size;
     ++slot.tally.files;
@@ -128,6 +139,8 @@ class CategoryRecords {
   std::vector<OrphanCode> orphanCodes_;  // the first few, in order of coming
   size_t moreOrphanCodes_ = 0;
   std::vector<uint64_t> orphanSeen_;  // one bit per code, once the few are named
+  std::vector<OrphanCode> everyOrphan_;  // countOnly() alone
+  std::unordered_map<uint32_t, size_t> everyOrphanAt_;
 };
 
 }  // namespace kel

@@ -60,6 +60,12 @@ std::optional<LocalDate> parseIsoDate(std::string_view text) {
 
 std::string newFilesTitle(const LocalDate& since) { return "New Files since " + dateText(since); }
 
+std::string undatedWarning(int64_t n) {
+  return "new-files list: " + std::string(CountText(n).view()) +
+         (n == 1 ? " file line" : " file lines") +
+         " without a readable date (MM-DD-YY at columns 23-30) left out";
+}
+
 NewFilesList::NewFilesList(DosWriter& out, std::string name, const LocalDate& since)
     : list_(out, std::move(name)), since_(since) {
   list_.setTitle(newFilesTitle(since));

@@ -30,6 +30,10 @@ std::optional<LocalDate> parseIsoDate(std::string_view text);
 // "New Files since Dec 21, 1992", the list's title.
 std::string newFilesTitle(const LocalDate& since);
 
+// The one warning for the `n` file lines the list left out for want of a
+// readable date.
+std::string undatedWarning(int64_t n);
+
 class NewFilesList {
  public:
   // The lines go to `out`, which the caller has opened and closes; messages

@@ -9,8 +9,29 @@ namespace kel {
 
 namespace {
 
+constexpr size_t kReportWidth = 79;
+
 std::string count(int64_t n, const char* one, const char* many) {
   return std::string(CountText(n).view()) + " " + (n == 1 ? one : many);
+}
+
+// `head` then the items parted by ", ", in lines of up to 79 columns (an
+// item wider than that on a line of its own), the further lines indented
+// four columns: a list of a few hundred names stays readable and within
+// the line length a mail may carry.
+std::string wrapped(const std::string& head, const std::vector<std::string>& items) {
+  std::string out, line = escapeControls(head);
+  bool itemOnLine = false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::string item = escapeControls(items[i]) + (i + 1 < items.size() ? "," : "");
+    if (itemOnLine && line.size() + 1 + item.size() > kReportWidth) {
+      out += line + "\n";
+      line = "   ";
+    }
+    line += " " + item;
+    itemOnLine = true;
+  }
+  return out + line + "\n";
 }
 
 }  // namespace
@@ -44,6 +65,17 @@ std::vector<CheckFindings::SameBulletinName> sameBulletinNames(
   return same;
 }
 
+std::vector<std::string> lineRuns(const std::vector<int>& lines) {
+  std::vector<std::string> runs;
+  for (size_t i = 0; i < lines.size();) {
+    size_t j = i;
+    while (j + 1 < lines.size() && lines[j + 1] == lines[j] + 1) ++j;
+    runs.push_back(std::to_string(lines[i]) + (j > i ? "-" + std::to_string(lines[j]) : ""));
+    i = j + 1;
+  }
+  return runs;
+}
+
 std::string checkReportText(const CheckFindings& f) {
   std::string out;
   auto line = [&](const std::string& text) { out += escapeControls(text) + "\n"; };
@@ -58,16 +90,38 @@ std::string checkReportText(const CheckFindings& f) {
     line("KEL file chain: " + count(static_cast<int64_t>(f.chain.size()), "file", "files") + ", " +
          count(records, "record", "records"));
     for (const CheckFindings::ChainFile& c : f.chain) {
-      line("  " + quoteName(c.name) + ": " + count(c.records, "record", "records"));
+      line("  " + quoteName(c.name) + " -> " + c.path + ": " +
+           count(c.records, "record", "records"));
     }
     line("Totals: " + count(f.categories, "category", "categories") + ", " +
          count(f.totals.files, "file", "files") + ", " + count(f.totals.bytes, "byte", "bytes"));
     line("KEL lines in no category: " +
-         (f.orphanLines == 0 ? std::string("none") : CountText(f.orphanLines).c_str() +
-                                                         std::string(", by area code: ") +
-                                                         f.orphanCodes));
+         (f.orphanLines == 0 ? std::string("none") : std::string(CountText(f.orphanLines).view())));
+    if (!f.orphanCodes.empty()) {
+      std::vector<std::string> codes;
+      for (const auto& [code, lines] : f.orphanCodes) {
+        codes.push_back(code + " (" + std::string(CountText(lines).view()) + ")");
+      }
+      out += wrapped("  by area code:", codes);
+    }
+    const int64_t skipped = f.skippedCount + (f.unterminatedLine > 0 ? 1 : 0);
     line("Category File lines skipped: " +
-         (f.skippedLines == 0 ? std::string("none") : std::string(CountText(f.skippedLines).view())));
+         (skipped == 0 ? std::string("none") : std::string(CountText(skipped).view())));
+    if (f.skippedCount > 0) {
+      std::vector<std::string> runs = lineRuns(f.skippedLines);
+      if (const int64_t more = f.skippedCount - static_cast<int64_t>(f.skippedLines.size());
+          more > 0) {
+        runs.push_back("and " + std::string(CountText(more).view()) + " more");
+      }
+      out += wrapped(
+          "  " + quoteName(f.categoryFile) +
+              (f.skippedCount == 1 ? " line without its fields:" : " lines without their fields:"),
+          runs);
+    }
+    if (f.unterminatedLine > 0) {
+      line("  " + quoteName(f.categoryFile) + " line " + std::to_string(f.unterminatedLine) +
+           ": the last line, with no line end");
+    }
     line("Descriptions cut at a comma: " +
          (f.cutDescriptions.empty() ? std::string("none")
                                     : std::to_string(f.cutDescriptions.size())));
@@ -80,9 +134,7 @@ std::string checkReportText(const CheckFindings& f) {
          (f.sameBulletinNames.empty() ? std::string("none")
                                       : std::to_string(f.sameBulletinNames.size())));
     for (const CheckFindings::SameBulletinName& s : f.sameBulletinNames) {
-      std::string names;
-      for (const std::string& n : s.dirNames) names += (names.empty() ? "" : ", ") + n;
-      line("  " + quoteName(s.shown) + ": " + names);
+      out += wrapped("  " + quoteName(s.shown) + ":", s.dirNames);
     }
   }
   line("Warnings: " + (f.warnings.empty() ? std::string("none") : std::to_string(f.warnings.size())));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "documents/count_format.h"
@@ -18,7 +19,8 @@ struct CheckFindings {
     std::string resolved;  // the file it names, or empty when it names none
   };
   struct ChainFile {
-    std::string name;
+    std::string name;  // as the run names it
+    std::string path;  // the file it resolves to
     int64_t records = 0;
   };
   // A category line whose description lost its start at a comma.
@@ -40,20 +42,30 @@ struct CheckFindings {
   int64_t categories = 0;
   Tally totals;
   int64_t orphanLines = 0;
-  std::string orphanCodes;  // "ZZZ (3), AB1 (1)"
-  int64_t skippedLines = 0;
+  // Every area code of no category (escaped) with its lines, in order of coming.
+  std::vector<std::pair<std::string, int64_t>> orphanCodes;
+  // The Category File lines skipped for want of their fields (the first
+  // 100,000 of them by number), and the last line when it has no line end
+  // (0 when it has one).
+  int64_t skippedCount = 0;
+  std::vector<int> skippedLines;
+  int unterminatedLine = 0;
   std::vector<CutDescription> cutDescriptions;
   std::vector<SameBulletinName> sameBulletinNames;
   std::vector<std::string> warnings;
   std::string error;  // why a run would fail, or empty
 };
 
-// The report as lines of text, control bytes of the board's texts escaped.
+// The report as lines of text, control bytes of the board's texts escaped;
+// long lists of names, codes and line numbers wrapped at 79 columns.
 std::string checkReportText(const CheckFindings& findings);
 
 // The directory names (with their Category File lines, in order) that become
 // one once cut to the bulletin's width, while different in full.
 std::vector<CheckFindings::SameBulletinName> sameBulletinNames(
     const std::vector<std::pair<int, std::string>>& dirNames);
+
+// Line numbers in order as runs: "12, 15-17, 20".
+std::vector<std::string> lineRuns(const std::vector<int>& lines);
 
 }  // namespace kel

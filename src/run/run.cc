@@ -28,6 +28,9 @@ namespace kel {
 namespace {
 
 constexpr int kNamedSkips = 20;  // skipped Category File lines named singly
+// Skipped lines kept for --check: a file of nothing but bad lines (a wrong
+// file named as the Category File) must not fill memory.
+constexpr size_t kSkippedLinesKept = 100000;
 
 // The board's files as the host holds them: the settings' names resolved.
 struct BoardFiles {
@@ -197,14 +200,18 @@ class Run {
     records_.countOnly();
     if (checkDrives() && loadConfiguration()) {
       listSettings(f);
-      if (resolveSettings() && readInputs() &&
-          checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
-        warnOfOtherWriters();
-        if (documentsReplaceable() && checkBbsAd() && reportInputs()) {
-          f->inputsRead = true;
-          reckon(f);
-          prepareEnd();
-          if (std::string w = keptTextWarning(end_); !w.empty()) report_->warn(w);
+      if (resolveSettings()) {
+        listResolvedNames(f);
+        if (readInputs() &&
+            checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
+          warnOfOtherWriters();
+          if (documentsReplaceable() && checkBbsAd() && reportInputs()) {
+            f->inputsRead = true;
+            reckon(f);
+            prepareEnd();
+            if (env_.newSince) warnOfUndated(undatedRecords());
+            if (std::string w = keptTextWarning(end_); !w.empty()) report_->warn(w);
+          }
         }
       }
     }
@@ -441,7 +448,7 @@ class Run {
     end_.deleteRequested = settings_.deleteRequested();
   }
 
-  // Each setting as written, and the file a file setting names.
+  // Each setting as written.
   void listSettings(CheckFindings* f) {
     for (int i = 0; i < Settings::kSettingCount; ++i) {
       const auto line = static_cast<Settings::Line>(i);
@@ -449,6 +456,35 @@ class Run {
       if (!value.empty() && value.back() == '\n') value.pop_back();
       f->settings.push_back({settingPlace(line), value, ""});
     }
+  }
+
+  // The file each file setting names, once the names are resolved.
+  void listResolvedNames(CheckFindings* f) {
+    for (CheckFindings::Setting& s : f->settings) {
+      const std::string* file = nullptr;
+      if (s.place == settingPlace(Settings::kCategoryFilePath)) file = &files_.categoryFile;
+      if (s.place == settingPlace(Settings::kKelFilePath)) file = &files_.kelFile;
+      if (s.place == settingPlace(Settings::kDirectoryTextFilePath)) file = &files_.list;
+      if (s.place == settingPlace(Settings::kCompressedFilePath)) file = &files_.compressed;
+      if (s.place == settingPlace(Settings::kBulletinPath)) file = &files_.bulletin;
+      if (s.place == settingPlace(Settings::kBbsAdPath) && settings_.bbsAdUsed()) {
+        file = &files_.bbsAd;
+      }
+      if (file) s.resolved = absolute(*file);
+    }
+  }
+
+  // The records a new-files list would leave out for want of a readable
+  // date, counted once for each category they are listed in, as a run
+  // counts them.
+  int64_t undatedRecords() const {
+    int64_t n = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) n += records_.undated(i);
+    return n;
+  }
+
+  void warnOfUndated(int64_t n) {
+    if (n > 0) report_->warn(undatedWarning(n));
   }
 
   // What writeHeadings would find before it writes: every document's place,
@@ -477,20 +513,10 @@ class Run {
   // The totals the bulletin would show, the chain, and what the Category
   // File's lines lose on the way to the documents.
   void reckon(CheckFindings* f) {
-    for (CheckFindings::Setting& s : f->settings) {
-      const std::string* file = nullptr;
-      if (s.place == settingPlace(Settings::kCategoryFilePath)) file = &files_.categoryFile;
-      if (s.place == settingPlace(Settings::kKelFilePath)) file = &files_.kelFile;
-      if (s.place == settingPlace(Settings::kDirectoryTextFilePath)) file = &files_.list;
-      if (s.place == settingPlace(Settings::kCompressedFilePath)) file = &files_.compressed;
-      if (s.place == settingPlace(Settings::kBulletinPath)) file = &files_.bulletin;
-      if (s.place == settingPlace(Settings::kBbsAdPath) && settings_.bbsAdUsed()) {
-        file = &files_.bbsAd;
-      }
-      if (file) s.resolved = absolute(*file);
-    }
     f->categoryFile = categoryFile_;
-    for (const KelReader::FileRead& r : kel_.filesRead()) f->chain.push_back({r.name, r.records});
+    for (const KelReader::FileRead& r : kel_.filesRead()) {
+      f->chain.push_back({r.name, absolute(r.path), r.records});
+    }
     f->categories = static_cast<int64_t>(entries_.size());
     std::vector<std::pair<int, std::string>> dirNames;
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -504,8 +530,10 @@ class Run {
     }
     f->sameBulletinNames = sameBulletinNames(dirNames);
     f->orphanLines = records_.orphanLines();
-    f->orphanCodes = records_.orphanCodes();
-    f->skippedLines = skippedLines_;
+    f->orphanCodes = records_.everyOrphanCode();
+    f->skippedLines = skippedAt_;
+    f->skippedCount = skippedCount_;
+    f->unterminatedLine = unterminatedLine_;
   }
 
   static std::string absolute(const std::string& name) {
@@ -620,6 +648,8 @@ class Run {
         case CategoryLineKind::Malformed:
           // Named one by one up to a screenful; a file of nothing but bad
           // lines must not fill memory and the mail with warnings.
+          // --check names them all, by line.
+          if (skippedAt_.size() < kSkippedLinesKept) skippedAt_.push_back(lineNumber);
           if (++skipped <= kNamedSkips) {
             categoryWarnings_.push_back("Category File line skipped: " + quoteName(categoryFile_) +
                                         ": line " + std::to_string(lineNumber) +
@@ -629,11 +659,18 @@ class Run {
       }
     }
     if (entries_.empty()) databaseWarningsAt_ = categoryWarnings_.size();
-    skippedLines_ = skipped;
+    skippedCount_ = skipped;
     if (skipped > kNamedSkips) {
       categoryWarnings_.push_back("Category File lines skipped: " + quoteName(categoryFile_) + ": " +
                                   std::to_string(skipped - kNamedSkips) +
                                   " more lines have no fields where they belong");
+    }
+    // The read that met the end returned the last line without its line
+    // end: it is never parsed, and the sysop is told.
+    if (line.length > 0 && categories.error().empty()) {
+      unterminatedLine_ = atLineStart ? lineNumber + 1 : lineNumber;
+      categoryWarnings_.push_back("last line of " + quoteName(categoryFile_) +
+                                  " not read: it has no line end");
     }
     return true;
   }
@@ -713,11 +750,7 @@ class Run {
     if (!list_->writeListTotals(bbsTally_, err)) return false;
     if (newList_) {
       if (!newList_->writeListTotals(err)) return false;
-      if (int64_t n = newList_->undated(); n > 0) {
-        report_->warn("new-files list: " + std::string(CountText(n).view()) +
-                      (n == 1 ? " file line" : " file lines") +
-                      " without a readable date (MM-DD-YY at columns 23-30) left out");
-      }
+      warnOfUndated(newList_->undated());
     }
     return writeBulletinTotals(end_.bulletin.writer, end_.bulletin.target, bbsTally_, err);
   }
@@ -740,7 +773,9 @@ class Run {
   std::vector<CategoryEntry> entries_;
   std::vector<int> entryLines_;  // each entry's Category File line
   std::vector<bool> entryCut_;   // its description was cut at a comma
-  int64_t skippedLines_ = 0;
+  int64_t skippedCount_ = 0;     // Category File lines skipped for want of fields
+  std::vector<int> skippedAt_;   // the first of them, for --check
+  int unterminatedLine_ = 0;     // its last line, when that has no line end
   std::vector<std::string> categoryWarnings_;
   size_t databaseWarningsAt_ = 0;  // where databaseWarnings_ go among them
   std::string inputError_;

@@ -132,7 +132,12 @@ TEST(CategoryFile, DescriptionCutAtAComma) {
       {"\"GAMES\",\"GAM\",\"Games, arcade and adventure\"\n", true},
       {"\"GAMES\",\"GAM\",\"One, two, three\"\n", true},
       {"\"DIR\",\"COD\",\"\"\n", false},
-      {"\"A,B\",\"COD\",\"Description\"\n", true},  // the fields shift
+      {"\"DIR\",\"COD\",\"Games, \"arcade\"\"\n", true},
+      // The further fields of a line are left out: its description is whole.
+      {"\"DIR\",\"COD\",\"extra\",\"Description\"\n", false},
+      {"\"DIR\",\"COD\",\"one, two\",\"Description\"\n", false},
+      // A comma in the directory name shifts the fields, not the description.
+      {"\"A,B\",\"COD\",\"Description\"\n", false},
       {"no comma at all\n", false},
       {"\"ONE\",\"COD\"\n", false},  // a single comma
   };

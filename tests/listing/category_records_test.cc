@@ -150,6 +150,39 @@ TEST_F(Routing, CodesOfNoCategoryAreNamedFirstFewWithCounts) {
   }
 }
 
+// Counting only (--check): the tallies of a full read, every code of no
+// category with its count, and the records without a readable date of each
+// category; nothing is written.
+TEST_F(Routing, CountingOnlyKeepsEveryCodeAndCountsTheUndated) {
+  std::string kel;
+  for (const char* code : {"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "GGG", "FFF"}) {
+    kel += kelLine("F.ZIP", "1", code);
+  }
+  std::string undated = kelLine("U.ZIP", "7", "UTL");
+  undated.replace(23, 8, "01-32-94");  // no such day
+  kel += kelLine("D.ZIP", "5", "UTL") + undated + kelLine("C.ZIP", "3", "COM");
+  dir_.write("KEL.DAT", kel);
+  CategoryRecords records;
+  records.countOnly();
+  for (const char* code : {"UTL", "COM", "UTL"}) records.addCategory(code);
+  std::vector<std::string> warnings;
+  KelReader reader(warnings);
+  std::string err;
+  ASSERT_TRUE(reader.open("KEL.DAT", &err)) << err;
+  ASSERT_TRUE(records.read(reader, nullptr, &err)) << err;
+  EXPECT_EQ(records.tally(0).files, 2);
+  EXPECT_EQ(records.tally(0).bytes, 12);
+  EXPECT_EQ(records.tally(1).files, 1);
+  EXPECT_EQ((std::vector<int64_t>{records.undated(0), records.undated(1), records.undated(2)}),
+            (std::vector<int64_t>{1, 0, 1}));
+  EXPECT_EQ(records.orphanCodes(), "AAA (1), BBB (1), CCC (1), DDD (1), EEE (1) and 2 more codes");
+  EXPECT_EQ(
+      records.everyOrphanCode(),
+      (std::vector<std::pair<std::string, int64_t>>{
+          {"AAA", 1}, {"BBB", 1}, {"CCC", 1}, {"DDD", 1}, {"EEE", 1}, {"FFF", 2}, {"GGG", 1}}));
+  EXPECT_EQ(testing::listDir("."), std::vector<std::string>{"KEL.DAT"});
+}
+
 // A large database tells how far the read has come, by record number.
 TEST_F(Routing, ProgressIsToldEveryFewRecords) {
   std::string kel;

@@ -341,8 +341,8 @@ TEST_F(OptionRun, CheckWritesNothingAndReportsTheTotals) {
             "kel_lst.cfg line 8 (bulletin): \"BULLET1.TXT\" -> " + board + "/BULLET1.TXT\n"
             "kel_lst.cfg line 9 (BBS ad): \"AD.TXT\" -> " + board + "/AD.TXT\n"
             "KEL file chain: 2 files, 403 records\n"
-            "  \"KEL.DAT\": 269 records\n"
-            "  \"KEL2.DAT\": 134 records\n"
+            "  \"KEL.DAT\" -> " + board + "/KEL.DAT: 269 records\n"
+            "  \"KEL2.DAT\" -> " + board + "/KEL2.DAT: 134 records\n"
             "Totals: 11 categories, 402 files, 194,578,806 bytes\n"
             "KEL lines in no category: none\n"
             "Category File lines skipped: none\n"
@@ -353,9 +353,10 @@ TEST_F(OptionRun, CheckWritesNothingAndReportsTheTotals) {
             "Result: a run would complete without a warning\n");
 }
 
-// Given lines of no category, a skipped Category File line and names the
-// bulletin cuts to one, --check names each and ends with status 1; a run
-// that would fail says why.
+// Given lines of no category, skipped Category File lines (one of them the
+// last, without a line end), a line with a further field and names the
+// bulletin cuts to one, --check names each and ends with status 1, and a
+// run gives the same warnings; a run that would fail says why.
 TEST_F(OptionRun, CheckNamesWhatARunWouldWarnOf) {
   std::string kel2 = readFile("../board/KEL2.DAT");
   kel2 += record("ORPHAN1.ZIP", 10, "01-15-94", "ZZZ") + record("ORPHAN2.ZIP", 20, "01-15-94", "ZZZ") +
@@ -364,25 +365,41 @@ TEST_F(OptionRun, CheckNamesWhatARunWouldWarnOf) {
   writeFile("../board/CATS.DAT", readFile("../board/CATS.DAT") +
                                      "a line without its fields\r\n"
                                      "\"NEWUPLOADS1\",\"NW1\",\"First\"\r\n"
-                                     "\"NEWUPLOADS2\",\"NW2\",\"Second\"\r\n");
+                                     "and another\r\n"
+                                     "and a third\r\n"
+                                     "\"NEWUPLOADS2\",\"NW2\",\"further\",\"Second\"\r\n"
+                                     "\"LAST\",\"UTL\",\"No line end\"");
   const auto before = withTimes("../board");
   Outcome o = run(program("-C ../board --check"));
   EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_EQ(o.err, "");
   EXPECT_EQ(withTimes("../board"), before);
-  for (const char* expected : {
-           "Totals: 13 categories, 402 files, 194,578,806 bytes\n",
-           "KEL lines in no category: 3, by area code: ZZZ (2), QQQ (1)\n",
-           "Category File lines skipped: 1\n",
-           "Bulletin names equal once cut to 10 characters: 1\n"
-           "  \"NEWUPLOADS\": \"NEWUPLOADS1\" (line 13), \"NEWUPLOADS2\" (line 14)\n",
-           "Warnings: 2\n"
-           "kel_lst: warning: 3 KEL lines name an area code of no category: ZZZ (2), QQQ (1)\n"
-           "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 12 has no fields where "
-           "they belong\n"
-           "Result: a run would complete, with warnings\n",
-       }) {
-    EXPECT_NE(o.out.find(expected), std::string::npos) << expected << "\n" << o.out;
-  }
+  const std::string warnings =
+      "kel_lst: warning: 3 KEL lines name an area code of no category: ZZZ (2), QQQ (1)\n"
+      "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 12 has no fields where "
+      "they belong\n"
+      "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 14 has no fields where "
+      "they belong\n"
+      "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 15 has no fields where "
+      "they belong\n"
+      "kel_lst: warning: last line of \"CATS.DAT\" not read: it has no line end\n";
+  const std::string report = o.out.substr(o.out.find("Totals: "));
+  EXPECT_EQ(report,
+            "Totals: 13 categories, 402 files, 194,578,806 bytes\n"
+            "KEL lines in no category: 3\n"
+            "  by area code: ZZZ (2), QQQ (1)\n"
+            "Category File lines skipped: 4\n"
+            "  \"CATS.DAT\" lines without their fields: 12, 14-15\n"
+            "  \"CATS.DAT\" line 17: the last line, with no line end\n"
+            "Descriptions cut at a comma: 1\n"
+            "  \"CATS.DAT\" line 3, \"GAMES\": listed as \"arcade and adventure\"\n"
+            "Bulletin names equal once cut to 10 characters: 1\n"
+            "  \"NEWUPLOADS\": \"NEWUPLOADS1\" (line 13), \"NEWUPLOADS2\" (line 16)\n"
+            "Warnings: 5\n" +
+                warnings + "Result: a run would complete, with warnings\n");
+  o = run(program("-C ../board"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, warnings);
 
   // A run that would fail, and one that cannot start without kel_lst.cfg:
   // no set-up question is asked.
@@ -398,6 +415,82 @@ TEST_F(OptionRun, CheckNamesWhatARunWouldWarnOf) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("kel_lst.cfg not found"), std::string::npos) << o.out;
   EXPECT_FALSE(fs::exists("../board/kel_lst.cfg"));
+}
+
+// The lines of `text` that are warnings.
+std::string warningLines(const std::string& text) {
+  std::string lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    if (text.compare(at, 18, "kel_lst: warning: ") == 0) lines += text.substr(at, end + 1 - at);
+    at = end + 1;
+  }
+  return lines;
+}
+
+// With --new-since, --check counts the lines the new-files list would leave
+// out for want of a date, as the run does, and writes no list.
+TEST_F(OptionRun, CheckWarnsAsTheNewFilesListWould) {
+  fs::remove_all("../board");
+  fs::copy(kGolden / "new_files" / "board", "../board", fs::copy_options::recursive);
+  const std::string args = "-C ../board --new-since=1994-01-01 --new-list=NEW.TXT";
+  Outcome check = run(program(args + " --check"));
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(warningLines(check.out),
+            "kel_lst: warning: new-files list: 2 file lines without a readable date (MM-DD-YY at "
+            "columns 23-30) left out\n")
+      << check.out;
+  EXPECT_FALSE(fs::exists("../board/NEW.TXT"));
+  Outcome ran = run(program(args));
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, warningLines(check.out));
+}
+
+// The first byte of `text` that is a control other than the line end, as
+// "\xHH at N", or "".
+std::string rawControl(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+      char at[32];
+      std::snprintf(at, sizeof at, "\\x%02X at %zu", c, i);
+      return at;
+    }
+  }
+  return "";
+}
+
+// Directory names, descriptions and area codes typed into the board's files
+// reach --check's report and --verbose's lines escaped, never raw.
+TEST_F(OptionRun, TextsOfTheBoardReachTheReportAndTheProgressEscaped) {
+  writeFile("../board/CATS.DAT",
+            "\"U\x1b]0;owned\x07TILITY\",\"UTL\",\"Disk, \x1b[2Jfile\x9b"
+            "31m tools\"\r\n"
+            "\"U\x1b]0;owned\x07TIL2\",\"COM\",\"Modem\x7f\"\r\n"
+            "bad\x1b[2J line\r\n");
+  writeFile("../board/KEL.DAT", record("ONE.ZIP", 1234, "01-15-94", "UTL") +
+                                    record("TWO.ZIP", 5, "01-15-94", "Z\x1bZ"));
+  Outcome check = run(program("-C ../board --check"));
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(rawControl(check.out), "") << check.out;
+  for (const char* shown : {
+           "  \"CATS.DAT\" line 1, \"U\\x1B]0;owned\\x07TILITY\": listed as "
+           "\"\\x1B[2Jfile\\x9B31m tools\"\n",
+           "  \"U\\x1B]0;owned\": \"U\\x1B]0;owned\\x07TILITY\" (line 1),\n"
+           "    \"U\\x1B]0;owned\\x07TIL2\" (line 2)\n",
+           "  \"CATS.DAT\" line without its fields: 3\n",
+           "  by area code: Z\\x1BZ (1)\n",
+       }) {
+    EXPECT_NE(check.out.find(shown), std::string::npos) << shown << "\n" << check.out;
+  }
+  Outcome verbose = run(program("-C ../board --verbose"));
+  EXPECT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_EQ(rawControl(verbose.err), "") << verbose.err;
+  EXPECT_EQ(verbose.err.rfind("1/2 U\\x1B]0;owned\\x07TILITY: 1 file, 1,234 bytes\n"
+                              "2/2 U\\x1B]0;owned\\x07TIL2: 0 files, 0 bytes\n",
+                              0),
+            0u)
+      << verbose.err;
 }
 
 }  // namespace
