@@ -244,5 +244,56 @@ TEST(TerminalEnd, AResizeDuringTheRunIsFollowed) {
   EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
 }
 
+// A window made smaller during the run: the next drawing is clipped to it,
+// nothing wraps, and what shows is the top left of what a full-size
+// window shows at the same point, the archiver's start.
+TEST(TerminalEnd, AWindowMadeSmallerDuringTheRunShowsTheTopLeft) {
+  // The helper waits for `go`; `go` + ".held" says it has started.
+  auto holdAt = [](Board& board, const std::string& helper, const fs::path& go) {
+    const std::string wait = "touch " + go.string() + ".held; while [ ! -e " + go.string() +
+                             " ]; do sleep 0.05; done; exec ";
+    const std::string real = (fs::path(KEL_HELPER_DIR) / helper).string();
+    board.replaceHelper(helper, wait + real + (helper == "pkzip" ? " \"$@\"" : ""));
+  };
+  // The archiver has started and the screen is drawn up to the cursor,
+  // which the status screen puts on the archiver's row.
+  auto atArchiver = [](test::PtyTerminal& term, const fs::path& go) {
+    return term.waitFor([&] {
+      return fs::exists(go.string() + ".held") && term.cursorRow() == 18 && term.cursorCol() == 0;
+    });
+  };
+  Board board, reference;
+  const fs::path sortGo = board.dir().parent_path() / "sort-go";
+  const fs::path zipGo = board.dir().parent_path() / "zip-go";
+  const fs::path referenceGo = reference.dir().parent_path() / "zip-go";
+  holdAt(board, "sort.exe", sortGo);
+  holdAt(board, "pkzip", zipGo);
+  holdAt(reference, "pkzip", referenceGo);
+
+  test::PtyTerminal full;
+  ASSERT_TRUE(full.start(reference.commandLine(false), {}, reference.dir().string()));
+  ASSERT_TRUE(atArchiver(full, referenceGo));
+
+  test::PtyTerminal term;
+  ASSERT_TRUE(term.start(board.commandLine(false), {}, board.dir().string()));
+  ASSERT_TRUE(term.waitFor([&] { return fs::exists(sortGo.string() + ".held"); }));
+  term.resize(20, 60);
+  writeFile(sortGo, "");
+  ASSERT_TRUE(atArchiver(term, zipGo));
+  for (int r = 0; r < 20; ++r) {
+    EXPECT_EQ(term.text(r, 0, 60), full.text(r, 0, 60)) << "row " << r;
+    for (int c = 0; c < 60; ++c) {
+      ASSERT_EQ(term.cell(r, c).bg, full.cell(r, c).bg) << r << "," << c;
+      ASSERT_EQ(term.cell(r, c).fg, full.cell(r, c).fg) << r << "," << c;
+    }
+  }
+  writeFile(zipGo, "");
+  writeFile(referenceGo, "");
+  EXPECT_EQ(term.waitExit(), 0);
+  EXPECT_EQ(full.waitExit(), 0);
+  EXPECT_FALSE(term.altScreen());
+  EXPECT_TRUE(term.canonicalEcho());
+}
+
 }  // namespace
 }  // namespace kel::faults
