@@ -215,6 +215,11 @@ TEST(BrokenConfiguration, EndsTheRunNamingTheLine) {
       {lines(7) + "\r\n", "kel_lst.cfg line 8 (bulletin): empty name"},
       {lines(3) + "MLIST\0.TXT\r\n"s + good.substr(lines(4).size()),
        "kel_lst.cfg line 4 (Directory Text File): a NUL byte in the name \"MLIST\\x00.TXT\""},
+      // Blanks before a name, and a tab after it, are part of it: the quotes show them.
+      {lines(1) + " CATS.DAT\r\n" + good.substr(lines(2).size()),
+       "cannot open: \" CATS.DAT\": No such file or directory"},
+      {lines(2) + "KEL.DAT\t\r\n" + good.substr(lines(3).size()),
+       "cannot open: \"KEL.DAT\\x09\": No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
