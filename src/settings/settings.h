@@ -44,17 +44,15 @@ class Settings {
   // The line of place `line` as read, with its '\n' (empty when missing).
   const std::string& storedText(Line line) const { return stored_[line]; }
 
-  // Working copies: the value followed by one blank, or empty.
+  // The working copies the documents and the archiver's command use: the
+  // value followed by one blank, or empty.
   const std::string& bbsName() const { return copies_[kBbsName]; }
   const std::string& directoryTextFilePath() const { return copies_[kDirectoryTextFilePath]; }
   const std::string& compressedFilePath() const { return copies_[kCompressedFilePath]; }
-  // The working copy of any place (the BBS ad's is empty unless bbsAdUsed());
-  // for kCompressionType the compression letter, for kDeleteTextFile and
-  // kSpare nothing.
-  const std::string& workingCopy(Line line) const { return copies_[line]; }
 
-  // The name of the file a path setting names: its working copy without
-  // trailing blanks.
+  // The name of the file a path setting names (lines 2-5, 8 and 9): its
+  // working copy without trailing blanks; empty for a missing line, and for
+  // the BBS ad unless bbsAdUsed().
   std::string fileName(Line line) const;
 
   // The first character of the compression line alone ("\n" when the answer

@@ -47,19 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < Settings::kPlaceCount; ++i)
     KEL_FUZZ_CHECK(s.storedText(static_cast<Settings::Line>(i)) == want[i]);
 
-  for (Settings::Line line : {Settings::kBbsName, Settings::kCategoryFilePath, Settings::kKelFilePath,
+  // The working copies the program reads, and the name of every file line.
+  KEL_FUZZ_CHECK(s.bbsName() == copyOf(want[Settings::kBbsName]));
+  KEL_FUZZ_CHECK(s.directoryTextFilePath() == copyOf(want[Settings::kDirectoryTextFilePath]));
+  KEL_FUZZ_CHECK(s.compressedFilePath() == copyOf(want[Settings::kCompressedFilePath]));
+  const std::string& ad = want[Settings::kBbsAdPath];
+  KEL_FUZZ_CHECK(s.bbsAdUsed() == (ad.size() > 1));
+  for (Settings::Line line : {Settings::kCategoryFilePath, Settings::kKelFilePath,
                               Settings::kDirectoryTextFilePath, Settings::kCompressedFilePath,
-                              Settings::kBulletinPath}) {
-    const std::string copy = copyOf(want[line]);
-    KEL_FUZZ_CHECK(s.workingCopy(line) == copy);
+                              Settings::kBulletinPath, Settings::kBbsAdPath}) {
+    const std::string copy =
+        line != Settings::kBbsAdPath || s.bbsAdUsed() ? copyOf(want[line]) : std::string();
     const std::string name = s.fileName(line);
     KEL_FUZZ_CHECK(copy.compare(0, name.size(), name) == 0);
     KEL_FUZZ_CHECK(name.empty() || name.back() != ' ');
     KEL_FUZZ_CHECK(copy.find_first_not_of(' ', name.size()) == std::string::npos);
   }
-  const std::string& ad = want[Settings::kBbsAdPath];
-  KEL_FUZZ_CHECK(s.bbsAdUsed() == (ad.size() > 1));
-  KEL_FUZZ_CHECK(s.workingCopy(Settings::kBbsAdPath) == (ad.size() > 1 ? copyOf(ad) : std::string()));
   const std::string& type = want[Settings::kCompressionType];
   KEL_FUZZ_CHECK(s.compressionLetter() == type.substr(0, 1));
   const std::string& del = want[Settings::kDeleteTextFile];

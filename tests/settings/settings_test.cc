@@ -48,12 +48,12 @@ TEST(Settings, DialogFileGivesStoredTextsAndWorkingCopies) {
     EXPECT_EQ(s.storedText(Settings::Line(i)), kAnswers[i] + "\n") << i;
   EXPECT_EQ(s.storedText(Settings::kSpare), "");
   EXPECT_EQ(s.bbsName(), "Walnut Node BBS ");
-  EXPECT_EQ(s.workingCopy(Settings::kCategoryFilePath), "CATS.DAT ");
-  EXPECT_EQ(s.workingCopy(Settings::kKelFilePath), "KEL.DAT ");
+  EXPECT_EQ(s.fileName(Settings::kCategoryFilePath), "CATS.DAT");
+  EXPECT_EQ(s.fileName(Settings::kKelFilePath), "KEL.DAT");
   EXPECT_EQ(s.directoryTextFilePath(), "MLIST.TXT ");
   EXPECT_EQ(s.compressedFilePath(), "MLIST ");
-  EXPECT_EQ(s.workingCopy(Settings::kBulletinPath), "BLT1.TXT ");
-  EXPECT_EQ(s.workingCopy(Settings::kBbsAdPath), "AD.TXT ");
+  EXPECT_EQ(s.fileName(Settings::kBulletinPath), "BLT1.TXT");
+  EXPECT_EQ(s.fileName(Settings::kBbsAdPath), "AD.TXT");
   EXPECT_EQ(s.compressionLetter(), "z");
   EXPECT_FALSE(s.deleteRequested());
   EXPECT_TRUE(s.bbsAdUsed());
@@ -69,27 +69,37 @@ TEST(Settings, DialogFileGivesStoredTextsAndWorkingCopies) {
   EXPECT_EQ(storedTexts(load(noEnd)), storedTexts(s));
   Settings ten = load(joinCrLf(kAnswers) + "tenth\r\neleventh\r\n");
   EXPECT_EQ(ten.storedText(Settings::kSpare), "tenth\n");
-  EXPECT_EQ(ten.workingCopy(Settings::kBbsAdPath), "AD.TXT ");
+  EXPECT_EQ(ten.fileName(Settings::kBbsAdPath), "AD.TXT");
 }
 
 TEST(Settings, DerivedValuesOfSingleLines) {
   struct Case {
     Settings::Line line;
     std::string text;  // the line's text, without line end; "<missing>": file ends before
-    std::string workingCopy;
+    std::string derived;  // its working copy, its letter, or the name of a file line
   };
   const std::vector<Case> cases = {
       {Settings::kBbsName, "Thirteen char", "Thirteen char "},
       {Settings::kBbsName, "", " "},  // only its line end: an empty value
       {Settings::kCategoryFilePath, "<missing>", ""},
-      {Settings::kCategoryFilePath, "CATS.DAT  ", "CATS.DAT   "},
+      {Settings::kCategoryFilePath, "CATS.DAT  ", "CATS.DAT"},
+      {Settings::kDirectoryTextFilePath, "<missing>", ""},
+      {Settings::kDirectoryTextFilePath, "MLIST.TXT  ", "MLIST.TXT   "},
       {Settings::kCompressionType, "zip please", "z"},
       {Settings::kCompressionType, "Z", "Z"},
       {Settings::kCompressionType, "", "\n"},
       {Settings::kCompressionType, "<missing>", ""},
       {Settings::kBbsAdPath, "", ""},
-      {Settings::kBbsAdPath, "A", "A "},
+      {Settings::kBbsAdPath, "A", "A"},
       {Settings::kBbsAdPath, "<missing>", ""},
+  };
+  auto derived = [](const Settings& s, Settings::Line line) -> std::string {
+    switch (line) {
+      case Settings::kBbsName: return s.bbsName();
+      case Settings::kDirectoryTextFilePath: return s.directoryTextFilePath();
+      case Settings::kCompressionType: return s.compressionLetter();
+      default: return s.fileName(line);
+    }
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + ": " + c.text);
@@ -100,9 +110,9 @@ TEST(Settings, DerivedValuesOfSingleLines) {
       bytes = joinCrLf(lines) + (c.line < Settings::kBbsAdPath ? "rest\r\n" : "");
     }
     Settings s = load(bytes);
-    EXPECT_EQ(s.workingCopy(c.line), c.workingCopy);
+    EXPECT_EQ(derived(s, c.line), c.derived);
     if (c.line == Settings::kBbsAdPath) {
-      EXPECT_EQ(s.bbsAdUsed(), !c.workingCopy.empty());
+      EXPECT_EQ(s.bbsAdUsed(), !c.derived.empty());
     }
   }
   EXPECT_EQ(fileNameOf("CATS.DAT   "), "CATS.DAT");
@@ -126,7 +136,7 @@ TEST(Settings, DerivedValuesOfSingleLines) {
 TEST(Settings, ShortAndCutFiles) {
   // Three lines: the rest are empty, with empty working copies.
   Settings three = load("Board\r\nCATS.DAT\r\nKEL.DAT\r\n");
-  EXPECT_EQ(three.workingCopy(Settings::kKelFilePath), "KEL.DAT ");
+  EXPECT_EQ(three.fileName(Settings::kKelFilePath), "KEL.DAT");
   EXPECT_EQ(three.directoryTextFilePath(), "");
   EXPECT_EQ(three.storedText(Settings::kBulletinPath), "");
   EXPECT_EQ(three.compressionLetter(), "");
@@ -147,15 +157,15 @@ TEST(Settings, LongLinesStayOneSetting) {
     std::vector<std::string> lines = kAnswers;
     lines[Settings::kKelFilePath] = "/srv/bbs/" + std::string(length - 9, 'k');
     Settings s = load(joinCrLf(lines));
-    EXPECT_EQ(s.workingCopy(Settings::kKelFilePath), lines[Settings::kKelFilePath] + " ");
+    EXPECT_EQ(s.fileName(Settings::kKelFilePath), lines[Settings::kKelFilePath]);
     EXPECT_EQ(s.directoryTextFilePath(), "MLIST.TXT ");
-    EXPECT_EQ(s.workingCopy(Settings::kBbsAdPath), "AD.TXT ");
+    EXPECT_EQ(s.fileName(Settings::kBbsAdPath), "AD.TXT");
     EXPECT_EQ(s.storedText(Settings::kSpare), "");
     // Also as the last line, without line end.
     lines.resize(3);
     std::string bytes = joinCrLf(lines);
     bytes.resize(bytes.size() - 2);
-    EXPECT_EQ(load(bytes).workingCopy(Settings::kKelFilePath), lines[Settings::kKelFilePath] + " ");
+    EXPECT_EQ(load(bytes).fileName(Settings::kKelFilePath), lines[Settings::kKelFilePath]);
   }
 }
 
