@@ -29,6 +29,30 @@ ArchiverNames archiverNames(std::string_view compressedFileCopy,
   return {shellQuoted(compressedFilePath) + " ", shellQuoted(directoryTextPath) + " "};
 }
 
+std::optional<std::string> archiveFileFor(std::string_view letter,
+                                          const std::string& compressedFilePath) {
+  std::string_view ext;
+  if (letter == "z") {
+    ext = ".ZIP";
+  } else if (letter == "a") {
+    ext = ".ARC";
+  } else if (letter == "l") {
+    ext = ".LZH";
+  } else if (letter == "p") {
+    ext = ".PAK";
+  } else {
+    return std::nullopt;
+  }
+  const size_t slash = compressedFilePath.rfind('/');
+  bool lower = false;
+  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < compressedFilePath.size(); ++i) {
+    lower = lower || (compressedFilePath[i] >= 'a' && compressedFilePath[i] <= 'z');
+  }
+  std::string name = compressedFilePath;
+  for (char c : ext) name += lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return name;
+}
+
 std::optional<std::string> archiverCommand(std::string_view letter,
                                            std::string_view compressedFileCopy,
                                            std::string_view directoryTextCopy) {

@@ -16,6 +16,13 @@ std::optional<std::string> archiverCommand(std::string_view letter,
                                            std::string_view compressedFileCopy,
                                            std::string_view directoryTextCopy);
 
+// The archive the archiver for `letter` makes of the compressed-file path:
+// the path with ".ZIP", ".ARC", ".LZH" or ".PAK" added (in lower case when
+// the name, not its directory, holds a lower-case letter). Nothing for a
+// letter that selects no archiver.
+std::optional<std::string> archiveFileFor(std::string_view letter,
+                                          const std::string& compressedFilePath);
+
 // The two names the archiver command carries, each followed by a blank as the
 // working copies are: the working copies themselves when both name plain
 // files of the current directory (letters, digits, "._-"), which is the

@@ -205,7 +205,7 @@ class Run {
         if (readInputs() &&
             checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
           warnOfOtherWriters();
-          if (documentsReplaceable() && checkBbsAd() && reportInputs()) {
+          if (documentsReplaceable() && archiveReplaceable() && checkBbsAd() && reportInputs()) {
             f->inputsRead = true;
             reckon(f);
             prepareEnd();
@@ -236,10 +236,10 @@ class Run {
     if (!checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
       return fail();
     }
-    // Every document's place is known good before anything is written: a
-    // bulletin that could never go into place must not cost the list's
-    // temporary, nor the leftovers of a killed run.
-    if (!documentsReplaceable()) return fail();
+    // Every document's place, and the archive's, is known good before
+    // anything is written: a bulletin that could never go into place must
+    // not cost the list's temporary, nor the leftovers of a killed run.
+    if (!documentsReplaceable() || !archiveReplaceable()) return fail();
     removeLeftovers();
     warnOfOtherWriters();
     if (!writeHeadings()) return fail();
@@ -500,6 +500,25 @@ class Run {
             documentReplaceable(probe, files_.utf8Copy, "--utf8", err)) &&
            (files_.newList.empty() ||
             documentReplaceable(probe, files_.newList, "--new-list", err));
+  }
+
+  // The archive the archiver will write, as the documents are checked: an
+  // archive that could never be made would fail the run once tonight's
+  // documents had replaced last night's.
+  bool archiveReplaceable() {
+    std::optional<std::string> archive =
+        archiveFileFor(settings_.compressionLetter(), files_.compressed);
+    if (!archive) return true;
+    const std::string place = settingPlace(Settings::kCompressedFilePath) + ": ";
+    if (std::string problem = replaceProblem(*archive); !problem.empty()) {
+      report_->error = place + "cannot replace " + quoteName(*archive) + ": " + problem;
+      return false;
+    }
+    if (std::string problem = newFileProblem(directoryOf(*archive)); !problem.empty()) {
+      report_->error = place + temporaryFailure(*archive, *archive, problem);
+      return false;
+    }
+    return true;
   }
 
   // The ad read as the list copies it, into a list that is not open.

@@ -1,8 +1,8 @@
 // Nothing of last night's lost, nothing outside the board written: output
-// settings that could never be put in place, a bulletin that cannot replace
-// last night's once the list has, two runs in one board, a killed run and
-// the run after it, links planted where the run makes its files, and
-// documents that are links.
+// settings (documents and archive) that could never be put in place, a
+// bulletin that cannot replace last night's once the list has, two runs in
+// one board, a killed run (or archiver) and the run after it, links planted
+// where the run makes its files, and documents that are links.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +59,12 @@ TEST(Commit, OutputSettingsThatCouldNeverBePutInPlace) {
       {"bulletin in a directory that is a file", 8, "AD.TXT/BULLET1.TXT", {},
        "kel_lst.cfg line 8 (bulletin): cannot create a temporary file in \"AD.TXT\" for "
        "\"AD.TXT/BULLET1.TXT\": Not a directory"},
+      {"archive a directory", 5, "MLIST",
+       [](const Board& b) { fs::create_directory(b / "MLIST.ZIP"); },
+       "kel_lst.cfg line 5 (compressed file): cannot replace \"MLIST.ZIP\": Is a directory"},
+      {"archive in a directory that does not exist", 5, "nodir/MLIST", {},
+       "kel_lst.cfg line 5 (compressed file): cannot create a temporary file in \"nodir\" for "
+       "\"nodir/MLIST.ZIP\": No such file or directory"},
       {"bulletin empty", 8, "", {}, "kel_lst.cfg line 8 (bulletin): empty name"},
       {"list holding a NUL", 4, "MLIST\0.TXT"s, {},
        "kel_lst.cfg line 4 (Directory Text File): a NUL byte in the name \"MLIST\\x00.TXT\""},

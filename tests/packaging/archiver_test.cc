@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -74,6 +75,31 @@ TEST(ArchiverCommand, KeepsEveryCharacterOfTheCopiesAndHasNoLengthLimit) {
 // The names the command carries: the working copies when both are plain names
 // of the current directory, else the host paths, quoted where the shell would
 // read them otherwise.
+// The archive each archiver makes, as the run checks it before anything is
+// written.
+TEST(ArchiveFile, TheExtensionOfTheLetterInTheCaseOfTheName) {
+  struct Case {
+    const char* letter;
+    const char* compressed;
+    std::optional<std::string> archive;
+  };
+  const Case cases[] = {
+      {"z", "MLIST", "MLIST.ZIP"},
+      {"a", "MLIST", "MLIST.ARC"},
+      {"l", "MLIST", "MLIST.LZH"},
+      {"p", "MLIST", "MLIST.PAK"},
+      {"z", "mlist", "mlist.zip"},
+      {"l", "Files/MList", "Files/MList.lzh"},  // the name's letters count
+      {"z", "files/MLIST", "files/MLIST.ZIP"},  // not its directory's
+      {"Z", "MLIST", std::nullopt},
+      {"x", "MLIST", std::nullopt},
+      {"", "MLIST", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(archiveFileFor(c.letter, c.compressed), c.archive) << c.letter << " " << c.compressed;
+  }
+}
+
 TEST(ArchiverNames, PlainNamesStayAsWrittenOthersBecomeQuotedHostPaths) {
   struct Case {
     const char *compressedCopy, *textCopy, *compressedPath, *textPath;

@@ -211,7 +211,7 @@ TEST_F(OptionRun, VerboseTellsEachCategoryThenTheSummary) {
 
 // A run that fails tells the categories done and its error, and no summary.
 TEST_F(OptionRun, VerboseRunThatFailsHasNoSummary) {
-  fs::create_directory("../board/MLIST.ZIP");  // the archiver cannot replace a directory
+  writeFile("../board/MLIST.ZIP", "not an archive\r\n");  // the archiver cannot read it
   Outcome o = run(program("--verbose -C ../board"));
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(std::regex_match(o.err, std::regex("(([0-9]+/11 [A-Z]+: .*)\n){11}(.*\n)?kel_lst: archiver failed: [^\n]*MLIST.ZIP[^\n]*\n")))
