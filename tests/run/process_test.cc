@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "kel_version.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
@@ -116,6 +117,14 @@ TEST(Process, OptionsAndABadCommandLine) {
 }
 
 // What --help and --version print must reach its file, or the run says so.
+// The manual page is written by hand: it must name the release the
+// program shows (the build's version, less any build suffix).
+TEST(Process, TheManualPageNamesTheRelease) {
+  const std::string page = readFile(fs::path(KEL_SOURCE_DIR) / "doc" / "kel_lst.1");
+  const std::string title = page.substr(0, page.find('\n'));
+  EXPECT_NE(title.find("\"kel_lst " KEL_RELEASE "\""), std::string::npos) << title;
+}
+
 TEST(Process, HelpAndVersionReportAWriteError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ScratchDir dir("full");
