@@ -197,6 +197,7 @@ class Run {
   // left over is removed, no document is started.
   ExitStatus check(CheckFindings* f) {
     f->directory = boardDirectory();
+    checking_ = true;
     records_.countOnly();
     if (checkDrives() && loadConfiguration()) {
       listSettings(f);
@@ -369,10 +370,12 @@ class Run {
         // Under cron the commonest slip is a missing cd: say where we looked.
         std::error_code ec;
         std::string here = std::filesystem::current_path(ec).string();
-        report_->error = "kel_lst.cfg not found in " + quoteName(here) + ": " +
-                         (env_.terminalProblem.empty()
-                              ? "run kel_lst in a terminal to answer the set-up questions"
-                              : "the set-up questions cannot be asked: " + env_.terminalProblem);
+        report_->error =
+            "kel_lst.cfg not found in " + quoteName(here) + ": " +
+            (checking_ ? "--check asks no set-up questions; run kel_lst without it in a terminal"
+             : env_.terminalProblem.empty()
+                 ? "run kel_lst in a terminal to answer the set-up questions"
+                 : "the set-up questions cannot be asked: " + env_.terminalProblem);
         return false;
       }
       if (!runInstallDialog(status_.screen(), status_.installWindow(), *env_.keyboard,
@@ -802,6 +805,7 @@ class Run {
   Tally bbsTally_;
   std::string categoryFile_, kelFile_;
   int64_t categoriesDone_ = 0;
+  bool checking_ = false;  // --check: read everything, write nothing
 };
 
 }  // namespace

@@ -413,7 +413,11 @@ TEST_F(OptionRun, CheckNamesWhatARunWouldWarnOf) {
   fs::remove("../board/kel_lst.cfg");
   o = run(program("-C ../board --check"));
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.out.find("kel_lst.cfg not found"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("kel_lst: kel_lst.cfg not found in \"" + fs::canonical("../board").string() +
+                       "\": --check asks no set-up questions; run kel_lst without it in a "
+                       "terminal\nResult: a run would fail\n"),
+            std::string::npos)
+      << o.out;
   EXPECT_FALSE(fs::exists("../board/kel_lst.cfg"));
 }
 
