@@ -88,7 +88,17 @@ std::string escapeControls(std::string_view text) {
   return out;
 }
 
-std::string quoteName(std::string_view name) { return '"' + escapeControls(name) + '"'; }
+std::string quoteName(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : escapeControls(name)) {
+    if (c == '"') {
+      quoted += "\\x22";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
+}
 
 std::string messageLine(std::string_view kind, std::string_view text) {
   std::string line = "kel_lst: ";

@@ -28,7 +28,9 @@ void setMessageCharset(MessageCharset charset);
 std::string escapeControls(std::string_view text);
 
 // A file name for a message: escaped and in double quotes, so that a
-// leading blank or a trailing tab can be seen.
+// leading blank or a trailing tab can be seen. A double quote in the name
+// is shown as \x22: a name from the database cannot seem to end early and
+// put words of its own after it.
 std::string quoteName(std::string_view name);
 
 // The line the program writes for a message: "kel_lst: " + the escaped text

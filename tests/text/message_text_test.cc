@@ -82,6 +82,9 @@ TEST(QuoteName, QuotedAndEscaped) {
   EXPECT_EQ(quoteName("MLIST.TXT"), "\"MLIST.TXT\"");
   EXPECT_EQ(quoteName(" MLIST.TXT\t"), "\" MLIST.TXT\\x09\"");
   EXPECT_EQ(quoteName(""), "\"\"");
+  // A name cannot close its own quotes.
+  EXPECT_EQ(quoteName("KEL2.DAT\": Permission denied; ok \""),
+            "\"KEL2.DAT\\x22: Permission denied; ok \\x22\"");
 }
 
 TEST(MessageLine, OneLineWhateverTheText) {
