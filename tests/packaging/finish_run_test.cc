@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "console/status_screen.h"
 #include "packaging/finish_run.h"
@@ -17,16 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+using testing::readFile;
+using testing::writeFile;
 
 enum class Archiver { Succeeds, Fails, NotSelected };
 
@@ -36,13 +26,13 @@ class FakeArchiver : public CommandInterpreter {
   explicit FakeArchiver(Archiver mode) : mode_(mode) {}
   CommandResult run(const std::string& command) override {
     commands.push_back(command);
-    listAtArchiveTime = fs::exists("MLIST.TXT") ? slurp("MLIST.TXT") : "(missing)";
+    listAtArchiveTime = fs::exists("MLIST.TXT") ? readFile("MLIST.TXT") : "(missing)";
     CommandResult r;
     r.started = true;
     if (mode_ == Archiver::Fails) {
       r.exitStatus = 3;
     } else {
-      put("MLIST.ZIP", listAtArchiveTime);
+      writeFile("MLIST.ZIP", listAtArchiveTime);
       r.exitStatus = 0;
     }
     return r;
@@ -61,10 +51,10 @@ class FinishRunTest : public ::testing::Test {
   // A run's state at its end: both documents written to temporaries, the
   // previous night's documents still in place, the work files on disk.
   void prepare(EndOfRun& end, const char* letter, bool deleteRequested) {
-    put("MLIST.TXT", "last night's list\r\n");
-    put("BULLET1.TXT", "last night's bulletin\r\n");
-    put("hold_fil", "hold\r\n");
-    put("new_fil", "new\r\n");
+    writeFile("MLIST.TXT", "last night's list\r\n");
+    writeFile("BULLET1.TXT", "last night's bulletin\r\n");
+    writeFile("hold_fil", "hold\r\n");
+    writeFile("new_fil", "new\r\n");
     end.compressionLetter = letter;
     end.compressedFileCopy = "MLIST ";
     end.directoryTextCopy = "MLIST.TXT ";
@@ -150,9 +140,9 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
       EXPECT_EQ(archiver.listAtArchiveTime, "tonight's list\r\n");
     }
     if (fs::exists("MLIST.TXT")) {
-      EXPECT_EQ(slurp("MLIST.TXT"), "tonight's list\r\n");
+      EXPECT_EQ(readFile("MLIST.TXT"), "tonight's list\r\n");
     }
-    EXPECT_EQ(slurp("BULLET1.TXT"), "tonight's bulletin\r\n");
+    EXPECT_EQ(readFile("BULLET1.TXT"), "tonight's bulletin\r\n");
   }
 }
 
@@ -181,14 +171,14 @@ TEST_F(FinishRunTest, ADocumentThatCannotBePutInPlaceEndsTheRunAndLeavesNothingB
   prepare(end, "z", true);
   fs::remove("MLIST.TXT");
   fs::create_directory("MLIST.TXT");  // rename onto a directory fails
-  put("MLIST.TXT/keep", "x");
+  writeFile("MLIST.TXT/keep", "x");
   FakeArchiver archiver(Archiver::Succeeds);
   Report report;
   EXPECT_FALSE(report.finish(end, status_, archiver));
   EXPECT_EQ(report.error.rfind("cannot replace: \"MLIST.TXT\": ", 0), 0u) << report.error;
   EXPECT_TRUE(archiver.commands.empty());
   EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
-  EXPECT_EQ(slurp("BULLET1.TXT"), "last night's bulletin\r\n");
+  EXPECT_EQ(readFile("BULLET1.TXT"), "last night's bulletin\r\n");
 }
 
 // Both documents go into place together: when the bulletin cannot, the
@@ -203,7 +193,7 @@ TEST_F(FinishRunTest, WhenTheSecondDocumentFailsTheFirstIsPutBack) {
     if (!listLastNight) fs::remove("MLIST.TXT");
     fs::remove("BULLET1.TXT");
     fs::create_directory("BULLET1.TXT");
-    put("BULLET1.TXT/keep", "x");
+    writeFile("BULLET1.TXT/keep", "x");
     FakeArchiver archiver(Archiver::Succeeds);
     Report report;
     EXPECT_FALSE(report.finish(end, status_, archiver));
@@ -212,7 +202,7 @@ TEST_F(FinishRunTest, WhenTheSecondDocumentFailsTheFirstIsPutBack) {
     EXPECT_TRUE(archiver.commands.empty());
     if (listLastNight) {
       EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
-      EXPECT_EQ(slurp("MLIST.TXT"), "last night's list\r\n");
+      EXPECT_EQ(readFile("MLIST.TXT"), "last night's list\r\n");
     } else {
       EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT"}));
     }
@@ -224,8 +214,8 @@ TEST_F(FinishRunTest, AbandonRemovesTemporariesAndWorkFilesOnly) {
   prepare(end, "z", true);
   abandonRun(end, status_);
   EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
-  EXPECT_EQ(slurp("MLIST.TXT"), "last night's list\r\n");
-  EXPECT_EQ(slurp("BULLET1.TXT"), "last night's bulletin\r\n");
+  EXPECT_EQ(readFile("MLIST.TXT"), "last night's list\r\n");
+  EXPECT_EQ(readFile("BULLET1.TXT"), "last night's bulletin\r\n");
 }
 
 }  // namespace

@@ -5,22 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace kel::testing {
 
-namespace {
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-}  // namespace
 
 Finished runProgram(const std::vector<std::string>& argv, const std::string& scratchDir,
                     const std::string& stdinPath, const std::string& stdoutPath) {
@@ -44,10 +36,10 @@ Finished runProgram(const std::vector<std::string>& argv, const std::string& scr
   Finished f;
   f.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (stdoutPath.empty()) {
-    f.out = slurp(outPath);
+    f.out = readFile(outPath);
     unlink(outPath.c_str());
   }
-  f.err = slurp(errPath);
+  f.err = readFile(errPath);
   unlink(errPath.c_str());
   return f;
 }
