@@ -5,8 +5,8 @@ namespace kel {
 namespace {
 
 // The length of the UTF-8 sequence of a character from U+00A0 on that
-// starts at text[i], or 0 when none starts there.
-size_t printableUtf8Length(std::string_view text, size_t i) {
+// starts at text[i], or 0 when none starts there; *codePoint is its value.
+size_t printableUtf8Length(std::string_view text, size_t i, unsigned* codePoint) {
   const unsigned char lead = static_cast<unsigned char>(text[i]);
   size_t length;
   unsigned minimum;
@@ -27,16 +27,30 @@ size_t printableUtf8Length(std::string_view text, size_t i) {
     code = (code << 6) | (c & 0x3F);
   }
   if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  *codePoint = code;
   return length;
+}
+
+// Characters that show nothing themselves but hide, reorder or break the
+// text around them: the soft hyphen, the zero-width characters, the
+// bidirectional marks, embeddings, overrides and isolates, the line and
+// paragraph separators, the byte-order mark and the interlinear annotations.
+bool formatCharacter(unsigned code) {
+  return code == 0xAD || code == 0x61C || (code >= 0x200B && code <= 0x200F) ||
+         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2064) ||
+         (code >= 0x2066 && code <= 0x206F) || code == 0xFEFF ||
+         (code >= 0xFFF9 && code <= 0xFFFB);
 }
 
 bool control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
 
 MessageCharset charset = MessageCharset::kEightBit;
 
-// Whether a terminal of `charset` would take one of the bytes of this
-// printable character's sequence as a C1 control.
-bool holdsC1(std::string_view sequence) {
+// Whether this character's sequence is shown byte by byte: a format
+// character always, and on an eight-bit terminal one whose bytes it would
+// take in part for a C1 control.
+bool shownAsBytes(std::string_view sequence, unsigned code) {
+  if (formatCharacter(code)) return true;
   if (charset == MessageCharset::kUtf8) return false;
   for (unsigned char c : sequence) {
     if (c >= 0x80 && c <= 0x9F) return true;
@@ -67,9 +81,10 @@ std::string escapeControls(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      if (size_t n = printableUtf8Length(text, i); n != 0) {
+      unsigned code = 0;
+      if (size_t n = printableUtf8Length(text, i, &code); n != 0) {
         const std::string_view sequence = text.substr(i, n);
-        if (holdsC1(sequence)) {
+        if (shownAsBytes(sequence, code)) {
           for (unsigned char b : sequence) appendEscaped(out, b);
         } else {
           out.append(sequence);

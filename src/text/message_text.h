@@ -23,7 +23,10 @@ void setMessageCharset(MessageCharset charset);
 // 0x80-0x9F (C1 controls on many terminals). With kUtf8, a UTF-8 sequence of
 // a printable character is kept whole; one of a C1 control (0xC2 0x80-0x9F)
 // is shown byte by byte. With kEightBit, a sequence holding a byte
-// 0x80-0x9F is shown byte by byte whole, the others are kept. Text without
+// 0x80-0x9F is shown byte by byte whole, the others are kept. With either,
+// so is a character that hides, reorders or breaks the text around it
+// (zero-width characters, bidirectional overrides, the line separator):
+// a message is one line, read in the order it is written. Text without
 // such bytes comes back as it was, so escaping twice changes nothing.
 std::string escapeControls(std::string_view text);
 

@@ -36,6 +36,10 @@ TEST(EscapeControls, EachByteClass) {
       // U+201B, whose last byte an eight-bit terminal takes for CSI.
       {"\xe2\x80\x9b" "2J", "\xe2\x80\x9b" "2J", "\\xE2\\x80\\x9B2J"},
       {"CP437 \xe9\xa0\xff", "CP437 \xe9\xa0\xff", ""},
+      // Characters that reorder, hide or break the text: a right-to-left
+      // override, a zero-width space, the line separator, the byte-order mark.
+      {"txt.\xe2\x80\xae" "exe", "txt.\\xE2\\x80\\xAEexe", ""},
+      {"a\xe2\x80\x8b" "b\xe2\x80\xa8" "c\xef\xbb\xbf", "a\\xE2\\x80\\x8Bb\\xE2\\x80\\xA8c\\xEF\\xBB\\xBF", ""},
       // A sequence cut short, or with a bad continuation, is taken byte by byte.
       {"\xe2\x94", "\xe2\\x94", ""},
       {"\xe2\x94" "A", "\xe2\\x94" "A", ""},
