@@ -328,8 +328,8 @@ class Run {
   }
 
   // What a run that was killed (SIGKILL, a power cut) left behind: the
-  // documents' and the archiver's temporaries and the work files. The lock is held, so none
-  // of them is another run's.
+  // documents' and the archiver's temporaries and the work files. The lock
+  // is held, so none of them is another run's.
   void removeLeftovers() {
     removeStaleTemporaries(".");
     // An archiver killed outright leaves its temporary beside the archive.
