@@ -461,14 +461,17 @@ class Run {
     }
   }
 
-  // The file each file setting names, once the names are resolved.
+  // The file each file setting names, once the names are resolved: for the
+  // compressed file, the archive its archiver makes.
   void listResolvedNames(CheckFindings* f) {
+    const std::string archive =
+        archiveFileFor(settings_.compressionLetter(), files_.compressed).value_or(files_.compressed);
     for (CheckFindings::Setting& s : f->settings) {
       const std::string* file = nullptr;
       if (s.place == settingPlace(Settings::kCategoryFilePath)) file = &files_.categoryFile;
       if (s.place == settingPlace(Settings::kKelFilePath)) file = &files_.kelFile;
       if (s.place == settingPlace(Settings::kDirectoryTextFilePath)) file = &files_.list;
-      if (s.place == settingPlace(Settings::kCompressedFilePath)) file = &files_.compressed;
+      if (s.place == settingPlace(Settings::kCompressedFilePath)) file = &archive;
       if (s.place == settingPlace(Settings::kBulletinPath)) file = &files_.bulletin;
       if (s.place == settingPlace(Settings::kBbsAdPath) && settings_.bbsAdUsed()) {
         file = &files_.bbsAd;

@@ -335,7 +335,7 @@ TEST_F(OptionRun, CheckWritesNothingAndReportsTheTotals) {
             "kel_lst.cfg line 2 (Category File): \"CATS.DAT\" -> " + board + "/CATS.DAT\n"
             "kel_lst.cfg line 3 (KEL file): \"KEL.DAT\" -> " + board + "/KEL.DAT\n"
             "kel_lst.cfg line 4 (Directory Text File): \"MLIST.TXT\" -> " + board + "/MLIST.TXT\n"
-            "kel_lst.cfg line 5 (compressed file): \"MLIST\" -> " + board + "/MLIST\n"
+            "kel_lst.cfg line 5 (compressed file): \"MLIST\" -> " + board + "/MLIST.ZIP\n"
             "kel_lst.cfg line 6 (compression type): \"z\"\n"
             "kel_lst.cfg line 7 (delete text file): \"n\"\n"
             "kel_lst.cfg line 8 (bulletin): \"BULLET1.TXT\" -> " + board + "/BULLET1.TXT\n"
