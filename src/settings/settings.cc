@@ -61,6 +61,9 @@ bool loadSettings(DosReader& in, Settings& out, std::string* err) {
     for (;;) {
       LineRead r = in.readLine(piece, kReadLimit);
       place.append(piece, r.length);
+      // An editor's mark of UTF-8: the BBS name must not begin with it, and
+      // a file of the mark alone is empty.
+      if (i == 0 && place.rfind("\xEF\xBB\xBF", 0) == 0) place.erase(0, 3);
       if (r.reachedEnd) {
         // A last line without line end is still a setting.
         if (!place.empty()) place.push_back('\n');
@@ -74,8 +77,6 @@ bool loadSettings(DosReader& in, Settings& out, std::string* err) {
   std::string& first = out.stored_[0];
   out.looksUtf16_ = first.rfind("\xFF\xFE", 0) == 0 || first.rfind("\xFE\xFF", 0) == 0 ||
                     first.find('\0') < 2;
-  // An editor's mark of UTF-8: the BBS name must not begin with it.
-  if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
   out.linesRead_ = 0;
   out.loneCr_ = false;
   for (const std::string& place : out.stored_) {

@@ -86,7 +86,9 @@ TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
       Outcome o = board.run(how);
       if (writer >= 0) ::close(writer);
       EXPECT_TRUE(o.killedBy(sig)) << o.describe();
-      if (point.silent) EXPECT_EQ(o.err, "");
+      if (point.silent) {
+        EXPECT_EQ(o.err, "");
+      }
       EXPECT_EQ(board.snapshot(), before);
       if (!sorterPid.empty()) {
         const pid_t sorter = static_cast<pid_t>(std::atol(readFile(sorterPid).c_str()));

@@ -117,9 +117,9 @@ TEST(CommandFailure, OneWordingForEveryWayACommandFails) {
     const char* text;
   };
   const Case cases[] = {
-      {{true, 3, 0, ""}, "\"sort.exe <hold_fil >new_fil\" exited with status 3"},
-      {{true, -1, 9, ""}, "\"sort.exe <hold_fil >new_fil\" killed by signal 9"},
-      {{false, -1, 0, "Permission denied"},
+      {{true, 3, 0, "", ""}, "\"sort.exe <hold_fil >new_fil\" exited with status 3"},
+      {{true, -1, 9, "", ""}, "\"sort.exe <hold_fil >new_fil\" killed by signal 9"},
+      {{false, -1, 0, "Permission denied", ""},
        "\"sort.exe <hold_fil >new_fil\" cannot be started: Permission denied"},
   };
   for (const Case& c : cases) {

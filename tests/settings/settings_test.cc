@@ -203,6 +203,8 @@ TEST(Settings, ProblemsNameTheLine) {
       {"empty BBS name", with(Settings::kBbsName, ""), ""},
       {"empty compression", with(Settings::kCompressionType, ""), ""},
       {"empty file", "", "kel_lst.cfg is empty: lines 1-8 (BBS name to bulletin) are missing"},
+      {"a UTF-8 mark alone", "\xEF\xBB\xBF",
+       "kel_lst.cfg is empty: lines 1-8 (BBS name to bulletin) are missing"},
       {"one line", without(1), "kel_lst.cfg has 1 line: lines 2-8 (Category File to bulletin) are missing"},
       {"three lines", without(3),
        "kel_lst.cfg has 3 lines: lines 4-8 (Directory Text File to bulletin) are missing"},
