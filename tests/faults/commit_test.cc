@@ -152,6 +152,7 @@ TEST(Commit, TwoRunsInOneBoard) {
   how.beforeStart = [&](pid_t pid) { first = pid; };
   Outcome o = board.run(how);
   EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err, "");
   EXPECT_TRUE(second.exited(1)) << second.describe();
   EXPECT_EQ(second.err, "kel_lst: another kel_lst run (pid " + std::to_string(first) +
                             ") is working in \"" + fs::canonical(board.dir()).string() + "\"\n");
@@ -292,6 +293,7 @@ TEST(Commit, DocumentsThatAreLinks) {
 
   Outcome o = board.run();
   ASSERT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err, "");
   EXPECT_EQ(fs::read_symlink(board / "MLIST.TXT"), "../shared/list.txt");
   EXPECT_EQ(fs::read_symlink(board / "BULLET1.TXT"), "text/bull.txt");
   EXPECT_NE(readFile(shared / "list.txt").find("Total Files in BBS"), std::string::npos);

@@ -45,12 +45,11 @@ TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
     const char* what;
     std::function<void(Board&)> prepare;
     std::function<bool(Board&, pid_t)> arrived;  // asked again and again
-    bool silent;                                  // nothing on standard error
   };
   int writer = -1;  // the write end of the Category File's pipe
   fs::path sorterPid;
   const Held points[] = {
-      {"opening an input", holdInput, [](Board&, pid_t pid) { return waitingForInput(pid); }, true},
+      {"opening an input", holdInput, [](Board&, pid_t pid) { return waitingForInput(pid); }},
       {"reading an input", holdInput,
        [&](Board& board, pid_t pid) {
          // Opening the write end succeeds only once the run has the pipe open
@@ -59,15 +58,14 @@ TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
            writer = ::open((board / "CATS.DAT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
          }
          return writer >= 0 && waitingForInput(pid);
-       },
-       true},
+       }},
       {"in the sorter",
        [&](Board& board) {
          sorterPid = board.dir().parent_path() / "sorter.pid";
          board.replaceHelper("sort.exe", "echo $$ >" + sorterPid.string() +
                                              "; exec sleep 30 >/dev/null 2>&1");
        },
-       [&](Board&, pid_t) { return !readFile(sorterPid).empty(); }, false},
+       [&](Board&, pid_t) { return !readFile(sorterPid).empty(); }},
   };
   for (const Held& point : points) {
     for (int sig : kSignals) {
@@ -86,9 +84,7 @@ TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
       Outcome o = board.run(how);
       if (writer >= 0) ::close(writer);
       EXPECT_TRUE(o.killedBy(sig)) << o.describe();
-      if (point.silent) {
-        EXPECT_EQ(o.err, "");
-      }
+      EXPECT_EQ(o.err, "") << "the signal is how it ended: nothing to add";
       EXPECT_EQ(board.snapshot(), before);
       if (!sorterPid.empty()) {
         const pid_t sorter = static_cast<pid_t>(std::atol(readFile(sorterPid).c_str()));
@@ -152,6 +148,7 @@ TEST(Signals, AStoppedHelperIsContinued) {
   board.replaceHelper("sort.exe", sorterAfter("kill -STOP $$"));
   Outcome o = board.run();
   EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err, "");
   EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
 }
@@ -176,6 +173,7 @@ TEST(Signals, AHangupIgnoredAtTheStartStaysIgnored) {
   };
   Outcome o = board.run(how);
   EXPECT_TRUE(o.exited(0)) << o.describe();
+  EXPECT_EQ(o.err, "");
   EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
 }
