@@ -78,7 +78,9 @@ prepare() {
   chain=$(cat "$dir.split/chain")
   records=0
   for f in $chain; do records=$((records + $(wc -l <"$dir/$f"))); done
-  echo "$chain" >"$dir.catargs"
+  # On one line: it is also pasted into a shell command.
+  # shellcheck disable=SC2086
+  echo $chain >"$dir.catargs"
   echo "$ncat" >"$dir.ncat"
   echo "$records" >"$dir.records"
 }
