@@ -79,16 +79,9 @@ class StatusScreen {
   void clearRows(int top, int bottom);
   void restoreCursor();
   // After a status update: the Display decides whether it is time to draw.
-  // The display is offered the model every few updates only: it bounds its
-  // own rate, and a call per update would cost more than the update.
   void update() {
-    if (display_ && --untilRefresh_ == 0) {
-      untilRefresh_ = kUpdatesPerRefresh;
-      display_->refresh(screen_, false);
-    }
+    if (display_) display_->refresh(screen_, false);
   }
-  static constexpr int kUpdatesPerRefresh = 64;
-  int untilRefresh_ = 1;
 
   screen::Screen& screen_;
   screen::Display* display_;

@@ -21,11 +21,22 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
   }
   bool large = files > kSortFilterLimit;
   const std::string command = sortCommand(files, ctx.holdFile, newFile);
-  if (large) ctx.status.beforeLargeSort();
-  ctx.status.beforeExternalProgram();
-  CommandResult r = ctx.commands.run(command);
-  ctx.status.afterExternalProgram();
-  if (large) ctx.status.afterLargeSort();
+  CommandResult r;
+  if (large) {
+    // The large sorter writes its progress on the screen.
+    ctx.status.beforeLargeSort();
+    ctx.status.beforeExternalProgram();
+    r = ctx.commands.run(command);
+    ctx.status.afterExternalProgram();
+    ctx.status.afterLargeSort();
+  } else {
+    // The small one reads and writes files and says what it has to say
+    // through a pipe: the terminal is not handed to it and back (two mode
+    // switches and a drawing per category, most of what a terminal added
+    // to a run). The screen keeps its own pace, and is brought up to date
+    // should the sorter take a while.
+    r = ctx.commands.runOffTerminal(command, [&ctx] { ctx.status.sync(); });
+  }
   if (!r.succeeded()) {
     *err = "sort failed: " + commandFailure(command, r);
     return false;

@@ -1,6 +1,7 @@
 // Running one command line through the command interpreter and waiting for it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,16 @@ class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
   virtual CommandResult run(const std::string& command) = 0;
+  // The same for a command none of whose standard streams is the terminal,
+  // while the caller keeps the screen: `whenSlow` is called once should it
+  // still run after kPatienceMillis, so that the screen is brought up to
+  // date then and not before every quick one.
+  virtual CommandResult runOffTerminal(const std::string& command,
+                                       const std::function<void()>& whenSlow) {
+    if (whenSlow) whenSlow();
+    return run(command);
+  }
+  static constexpr int kPatienceMillis = 50;
 };
 
 // A command line the shell would take word for word: blank-separated plain
@@ -63,9 +74,14 @@ std::string shellQuoted(std::string_view word);
 class ShellInterpreter : public CommandInterpreter {
  public:
   explicit ShellInterpreter(std::string helperDir);
-  CommandResult run(const std::string& command) override;
+  CommandResult run(const std::string& command) override { return start(command, nullptr); }
+  CommandResult runOffTerminal(const std::string& command,
+                               const std::function<void()>& whenSlow) override {
+    return start(command, whenSlow ? &whenSlow : nullptr);
+  }
 
  private:
+  CommandResult start(const std::string& command, const std::function<void()>* whenSlow);
   std::string helperDir_;
   std::string path_;  // the PATH given to the child
 };

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -187,8 +188,11 @@ ShellInterpreter::ShellInterpreter(std::string helperDir) : helperDir_(std::move
   path_ += userPath && *userPath ? userPath : "/usr/local/bin:/usr/bin:/bin";
 }
 
-CommandResult ShellInterpreter::run(const std::string& command) {
+CommandResult ShellInterpreter::start(const std::string& command,
+                                      const std::function<void()>* whenSlow) {
   watchChildren();
+  timespec began{};
+  if (whenSlow) clock_gettime(CLOCK_MONOTONIC, &began);
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "PATH=", 5) != 0) env.push_back(*e);
@@ -256,10 +260,25 @@ CommandResult ShellInterpreter::run(const std::string& command) {
       // Once it has ended, what it wrote last is in the pipe already; a
       // program it left behind may hold the pipe open for longer.
       if (ended) break;
+      // A program that takes a while is told of once; the caller may draw
+      // then, with the signals let in (and looked at again after it).
+      int limit = -1;
+      if (whenSlow) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long waited =
+            (now.tv_sec - began.tv_sec) * 1000L + (now.tv_nsec - began.tv_nsec) / 1'000'000L;
+        if (waited >= kPatienceMillis) {
+          held.letIn(*whenSlow);
+          whenSlow = nullptr;
+          continue;
+        }
+        limit = static_cast<int>(kPatienceMillis - waited);
+      }
       if (listening) {
-        held.waitReadable(errFd);
+        held.waitReadable(errFd, limit);
       } else {
-        held.waitForSignal();
+        held.waitForSignal(limit);
       }
     }
     if (errFd >= 0) ::close(errFd);

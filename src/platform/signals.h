@@ -36,14 +36,23 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
   // Until `fd` has something to read (or its writer has gone). -1 with
-  // errno EINTR when a signal came first (see pendingTermination()).
-  int waitReadable(int fd);
+  // errno EINTR when a signal came first (see pendingTermination()); 0
+  // when `timeoutMillis` (-1: no limit) passed first.
+  int waitReadable(int fd, int timeoutMillis = -1);
   // Until a signal comes: a termination signal, or SIGCHLD (a child ended
-  // or stopped; see watchChildren).
-  void waitForSignal();
+  // or stopped; see watchChildren); or until `timeoutMillis` have passed.
+  void waitForSignal(int timeoutMillis = -1);
+  // Runs `f` with the signals let in as outside, so that what may block in
+  // it (a write to a stopped terminal) stays interruptible.
+  template <typename F>
+  void letIn(F&& f) {
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    f();
+    sigprocmask(SIG_BLOCK, &held_, nullptr);
+  }
 
  private:
-  sigset_t previous_, during_;
+  sigset_t previous_, during_, held_;
 };
 
 // Makes SIGCHLD come for children that end or stop, also when the program

@@ -49,11 +49,10 @@ void watchChildren() {
 }
 
 SignalsHeld::SignalsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int sig : kTerminationSignals) sigaddset(&held, sig);
-  sigaddset(&held, SIGCHLD);
-  sigprocmask(SIG_BLOCK, &held, &previous_);
+  sigemptyset(&held_);
+  for (int sig : kTerminationSignals) sigaddset(&held_, sig);
+  sigaddset(&held_, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &held_, &previous_);
   during_ = previous_;
   for (int sig : kTerminationSignals) sigdelset(&during_, sig);
   sigdelset(&during_, SIGCHLD);
@@ -65,18 +64,28 @@ SignalsHeld::~SignalsHeld() {
   errno = saved;
 }
 
-int SignalsHeld::waitReadable(int fd) {
+namespace {
+timespec millis(int n) { return timespec{n / 1000, (n % 1000) * 1'000'000L}; }
+}  // namespace
+
+int SignalsHeld::waitReadable(int fd, int timeoutMillis) {
   if (caughtSignal != 0) {
     errno = EINTR;
     return -1;
   }
   pollfd p{fd, POLLIN, 0};
-  return ppoll(&p, 1, nullptr, &during_);
+  const timespec limit = millis(timeoutMillis);
+  return ppoll(&p, 1, timeoutMillis >= 0 ? &limit : nullptr, &during_);
 }
 
-void SignalsHeld::waitForSignal() {
+void SignalsHeld::waitForSignal(int timeoutMillis) {
   if (caughtSignal != 0) return;
-  sigsuspend(&during_);
+  if (timeoutMillis < 0) {
+    sigsuspend(&during_);
+    return;
+  }
+  const timespec limit = millis(timeoutMillis);
+  ppoll(nullptr, 0, &limit, &during_);
 }
 
 void endBySignal(int sig) {

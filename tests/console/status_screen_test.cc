@@ -400,9 +400,9 @@ TEST(StatusScreenEnd, AFailedRunEndsOnTheSameBlankScreen) {
   EXPECT_EQ(s.cursor().endLine, 7);
 }
 
-// Status updates leave the pace to the Display, offering it the model only
-// every kUpdatesPerRefresh updates; the points where the program may wait
-// draw at once, and external programs are bracketed.
+// Status updates leave the pace to the Display, offering it the model at
+// each one; the points where the program may wait draw at once, and
+// external programs are bracketed.
 TEST(StatusScreenDisplay, UpdatesAreLazyWaitsDraw) {
   screen::Screen s;
   testing::RecordingDisplay d;
@@ -417,13 +417,8 @@ TEST(StatusScreenDisplay, UpdatesAreLazyWaitsDraw) {
   st.sync();
   st.beforeExternalProgram();
   st.afterExternalProgram();
-  EXPECT_EQ(d.calls, (std::vector<std::string>{"draw", "update", "draw", "before", "after", "update"}));
-  d.calls.clear();
-  for (int n = 2; n < 2 + 64; ++n) {
-    st.showRecord(n);
-    st.showCategoryCounts("1", "1");
-  }
-  EXPECT_EQ(d.calls, (std::vector<std::string>{"update", "update"}));
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"draw", "update", "update", "update", "draw",
+                                               "before", "after", "update"}));
 }
 
 }  // namespace

@@ -31,6 +31,20 @@ TEST(ShellInterpreter, RunsInTheShellWithHelpersFirstOnPath) {
 
 // Whatever the install layout, the helpers are found from the program's own
 // directory (here the test binary's), never from the current one.
+// A command kept off the terminal: the caller is told once that it takes a
+// while (to draw the screen then), and it runs and reports as any other.
+TEST(ShellInterpreter, ACommandOffTheTerminalTellsOnceThatItIsSlow) {
+  testing::TempDir dir;
+  ShellInterpreter sh(dir.path());
+  int told = 0;
+  CommandResult r =
+      sh.runOffTerminal("sleep 0.3; echo late >&2; sleep 0.1; exit 4", [&] { ++told; });
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(r.exitStatus, 4);
+  EXPECT_EQ(r.words(), "late");
+  EXPECT_TRUE(sh.runOffTerminal("true", {}).succeeded());
+}
+
 TEST(HelperDirectory, IsTakenFromTheProgramsDirectoryInAnyLayout) {
   const std::filesystem::path exeDir =
       std::filesystem::read_symlink("/proc/self/exe").parent_path();

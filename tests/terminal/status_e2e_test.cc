@@ -108,7 +108,10 @@ TEST(StatusScreenEndToEnd, HostileCategoryTextsReachTheTerminalAsGlyphs) {
   std::string cats = readFile(board.path() / "CATS.DAT");
   const std::string hostile =
       "\"U\x1b[?1049lTIL\",\"UTL\",\"Disk \x1b]0;owned\x07 \x1b[2J\x9b" "31m\x1bP+q\x1b\\ tools\"\r\n";
-  cats.replace(0, cats.find('\n') + 1, hostile);
+  // The last category: the screen keeps its own pace while the quick
+  // categories go by, and is drawn before the archiver whatever came first.
+  const size_t last = cats.rfind('\n', cats.size() - 2) + 1;
+  cats.replace(last, cats.size() - last, hostile);
   writeFile(board.path() / "CATS.DAT", cats);
 
   PtyTerminal t;
