@@ -254,13 +254,19 @@ bool ScratchFile::create(std::string* err) {
   close();
   int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // A file system without unnamed files: a name removed at once.
-    char name[] = "kel_lst-scratch.XXXXXX";
-    fd = mkostemp(name, O_CLOEXEC);
-    if (fd >= 0 && unlink(name) != 0) {
+    // A file system without unnamed files (a DOS partition): a name
+    // removed at once, of this program's temporaries' kind, so that a run
+    // killed in between leaves it for the next run to remove.
+    const std::string name = temporaryNameFor("kel_lst-scratch");
+    constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    fd = ::open(name.c_str(), kFlags, 0600);
+    // Left by an earlier process of this number, or planted: never opened.
+    if (fd < 0 && errno == EEXIST && unlink(name.c_str()) == 0) {
+      fd = ::open(name.c_str(), kFlags, 0600);
+    }
+    if (fd >= 0 && unlink(name.c_str()) != 0) {
       int e = errno;
       ::close(fd);
-      unlink(name);
       errno = e;
       fd = -1;
     }
