@@ -112,6 +112,13 @@ class KelReader {
 
   // Records given out so far; the last record's number.
   int32_t recordNumber() const { return recordNumber_; }
+  // The file the last record came from, named as warnings name it, and the
+  // record's number within that file.
+  const std::string& currentName() const { return currentName_; }
+  int32_t recordInFile() const {
+    return static_cast<int32_t>(static_cast<uint32_t>(recordNumber_) -
+                                static_cast<uint32_t>(fileStart_));
+  }
 
   // The host path of every continuation name a first line gave and that
   // could be resolved, in chain order, whether or not that file could be

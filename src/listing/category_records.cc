@@ -14,6 +14,15 @@ namespace {
 // Bytes read back from the scratch file at a time: whole lines.
 constexpr size_t kReadBackLines = 3200;
 
+// Whether a line holds anything but blanks and its line end: an empty line
+// lists no file, so leaving it out is no loss.
+bool holdsText(std::string_view line) {
+  for (char c : line) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CategoryRecords::CategoryRecords(size_t heldLines) : heldLimit_(heldLines > 0 ? heldLines : 1) {
@@ -85,7 +94,14 @@ bool CategoryRecords::read(KelReader& kel,
       return false;
     }
     if (progress && kel.recordNumber() % kProgressRecords == 0) progress(kel.recordNumber());
-    if (!record.hasAreaCode()) continue;  // too short to belong anywhere
+    if (!record.hasAreaCode()) {
+      // Too short to belong anywhere: told, unless it holds nothing at all.
+      if (holdsText(record.line()) && shortLines_++ == 0) {
+        firstShortFile_ = kel.currentName();
+        firstShortRecord_ = kel.recordInFile();
+      }
+      continue;
+    }
     const uint32_t key = keyOf(record.areaCode().data());
     const int32_t found = find(key);
     if (found == kNoSlot) {

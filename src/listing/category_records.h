@@ -76,6 +76,12 @@ class CategoryRecords {
   // KEL lines that carry an area code no category has (three blanks are
   // no code).
   int64_t orphanLines() const { return orphanLines_; }
+  // KEL records too short to hold an area code, though not blank: a code
+  // of two characters, a line cut short, the rest of a line read in pieces.
+  // No category ever has them. The first one's file and record in it.
+  int64_t shortLines() const { return shortLines_; }
+  const std::string& firstShortFile() const { return firstShortFile_; }
+  int32_t firstShortRecord() const { return firstShortRecord_; }
   // The first few such codes with their counts, control bytes shown as
   // \xHH: "ZZZ (3), AB\x01 (1) and 2 more codes".
   std::string orphanCodes() const;
@@ -136,6 +142,9 @@ class CategoryRecords {
   ScratchFile scratch_;
   int32_t records_ = 0;
   int64_t orphanLines_ = 0;
+  int64_t shortLines_ = 0;
+  std::string firstShortFile_;
+  int32_t firstShortRecord_ = 0;
   std::vector<OrphanCode> orphanCodes_;  // the first few, in order of coming
   size_t moreOrphanCodes_ = 0;
   std::vector<uint64_t> orphanSeen_;  // one bit per code, once the few are named

@@ -643,6 +643,14 @@ class Run {
                                   (n == 1 ? " KEL line names" : " KEL lines name") +
                                   " an area code of no category: " + records_.orphanCodes());
     }
+    if (const int64_t n = records_.shortLines(); n > 0) {
+      const std::string where = "record " + std::to_string(records_.firstShortRecord()) + " of " +
+                                quoteName(records_.firstShortFile());
+      databaseWarnings_.push_back(
+          std::to_string(n) + (n == 1 ? " KEL line" : " KEL lines") +
+          " too short for an area code (columns 77-79) left out: " +
+          (n == 1 ? "it is " : "the first is ") + where);
+    }
     return true;
   }
 

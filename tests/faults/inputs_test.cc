@@ -254,10 +254,13 @@ TEST(DatabaseWarnings, LinesOfNoCategoryAndAnUnterminatedLastLineOncePerRun) {
     return l + code + "\r\n";
   };
   // Orphans in the KEL file and its continuation, a control byte in one
-  // code; the continuation's last line has no line end.
+  // code; lines too short for a code (one of two letters), and an empty
+  // one, which lists nothing; the continuation's last line has no line end.
+  const std::string twoLetters = line("E.ZIP", "UT").substr(0, 79) + "\r\n";
   board.write("KEL.DAT", board.read("KEL.DAT") + line("A.ZIP", "ZZZ") + line("B.ZIP", "GA\x1b") +
-                             line("C.ZIP", "ZZZ"));
-  board.write("KEL2.DAT", board.read("KEL2.DAT") + line("D.ZIP", "ZZZ") + "TAIL.ZIP");
+                             line("C.ZIP", "ZZZ") + "\r\n");
+  board.write("KEL2.DAT", board.read("KEL2.DAT") + line("D.ZIP", "ZZZ") + twoLetters +
+                              "F.ZIP  a line cut short\r\n" + "TAIL.ZIP");
   const std::string lastNightList = board.read("MLIST.TXT");
   Outcome o = board.run();
   ASSERT_TRUE(o.exited(0)) << o.describe();
@@ -266,6 +269,8 @@ TEST(DatabaseWarnings, LinesOfNoCategoryAndAnUnterminatedLastLineOncePerRun) {
             "they belong\n"
             "kel_lst: warning: last line of \"KEL2.DAT\" not read: it has no line end\n"
             "kel_lst: warning: 4 KEL lines name an area code of no category: ZZZ (3), GA\\x1B (1)\n"
+            "kel_lst: warning: 2 KEL lines too short for an area code (columns 77-79) left out: "
+            "the first is record 4 of \"KEL2.DAT\"\n"
             "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 5 has no fields where "
             "they belong\n");
   const std::string list = board.read("MLIST.TXT");

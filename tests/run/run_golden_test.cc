@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"area_case", nullptr, {}},
         GoldenCase{"over_2gb", nullptr, {}},
         GoldenCase{"empty_kel", nullptr, {}},
-        GoldenCase{"kel_lines", nullptr, {}},
+        // The rest of the line of 90 characters, and the line of 79.
+        GoldenCase{"kel_lines", nullptr,
+                   {"2 KEL lines too short for an area code (columns 77-79) left out: the first "
+                    "is record 5 of \"KEL.DAT\""}},
         GoldenCase{"new_files", nullptr, {}}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
