@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kel {
 
@@ -62,14 +63,20 @@ long temporaryOwner(const std::string& name);
 // place: "<target>.kel-old.<pid>".
 std::string keptNameFor(const std::string& target);
 
-// Removes the temporaries in `dir` whose process has ended (or that carry
-// this process's number, which it has not used yet). With `prefix`, only
-// those whose name starts with it. A kept document of a run that died while
-// it put its documents in place (one of its temporaries still there, or the
-// document itself gone) is renamed back first: last night's documents stay
-// together. Nothing else is touched, no directory, and no symbolic link
-// followed.
-void removeStaleTemporaries(const std::string& dir, const std::string& prefix = {});
+// Where temporaries of this program may stand: a directory and, when not
+// empty, the start their names must have there.
+struct TemporaryPlace {
+  std::string dir;
+  std::string prefix;
+};
+
+// Removes the temporaries in the places whose process has ended (or that
+// carry this process's number, which it has not used yet). A kept document
+// of a run that died while it put its documents in place (one of its
+// temporaries still in one of the places, or the document itself gone) is
+// renamed back first: last night's documents stay together. Nothing else is
+// touched, no directory, and no symbolic link followed.
+void removeStaleTemporaries(const std::vector<TemporaryPlace>& places);
 
 // The file `path` names when symbolic links are followed to their end: the
 // path itself when it is no link. Relative link texts count from the link's

@@ -128,45 +128,52 @@ std::string keptNameFor(const std::string& target) {
   return target + ".kel-old." + std::to_string(getpid());
 }
 
-void removeStaleTemporaries(const std::string& dir, const std::string& prefix) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  const int fd = dirfd(d);
+void removeStaleTemporaries(const std::vector<TemporaryPlace>& places) {
   const long self = getpid();
   struct Stale {
+    int dir;  // descriptor of the place's directory
     std::string name;
     long pid;
     bool kept;  // last night's document, kept while a run put its own in place
   };
+  std::vector<DIR*> open;
   std::vector<Stale> stale;
   std::set<long> unfinished;  // runs that died with a temporary not yet in place
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    long pid = temporaryOwner(name);
-    if (pid <= 0 || (pid != self && !processEnded(pid))) continue;
-    struct stat st;
-    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-    const bool kept = numberAfter(name, ".kel-tmp.", true) == 0;
-    if (!kept) unfinished.insert(pid);
-    stale.push_back({std::move(name), pid, kept});
+  for (const TemporaryPlace& place : places) {
+    DIR* d = opendir(place.dir.c_str());
+    if (!d) continue;
+    open.push_back(d);
+    const int fd = dirfd(d);
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.compare(0, place.prefix.size(), place.prefix) != 0) continue;
+      long pid = temporaryOwner(name);
+      if (pid <= 0 || (pid != self && !processEnded(pid))) continue;
+      struct stat st;
+      if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+      const bool kept = numberAfter(name, ".kel-tmp.", true) == 0;
+      if (!kept) unfinished.insert(pid);
+      stale.push_back({fd, std::move(name), pid, kept});
+    }
   }
   for (const Stale& s : stale) {
     // A run killed while it put its documents in place: while one of its
-    // temporaries remains, or the document is gone (it was renamed aside),
-    // the kept one is last night's and goes back. (Kept as a second name
-    // of the document, the rename does nothing and the name goes below.)
+    // temporaries remains, in any of the places, or the document is gone
+    // (it was renamed aside), the kept one is last night's and goes back.
+    // (Kept as a second name of the document, the rename does nothing and
+    // the name goes below.) A place listed twice finds its names gone.
     if (s.kept) {
       const std::string document = s.name.substr(0, s.name.rfind(".kel-old."));
       struct stat st;
-      const bool gone = fstatat(fd, document.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+      const bool gone =
+          fstatat(s.dir, document.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
       if ((gone || unfinished.count(s.pid) != 0) && (gone || S_ISREG(st.st_mode))) {
-        renameat(fd, s.name.c_str(), fd, document.c_str());
+        renameat(s.dir, s.name.c_str(), s.dir, document.c_str());
       }
     }
-    unlinkat(fd, s.name.c_str(), 0);
+    unlinkat(s.dir, s.name.c_str(), 0);
   }
-  closedir(d);
+  for (DIR* d : open) closedir(d);
 }
 
 std::string directoryOf(const std::string& path) {

@@ -161,8 +161,6 @@ bool createDocument(PendingDocument& doc, const std::string& target, const std::
   if (!documentReplaceable(doc, target, origin, err)) return false;
   const std::string place = origin + ": ";
   std::string reason;
-  // A document kept elsewhere may have temporaries of a killed run beside it.
-  removeStaleTemporaries(directoryOf(doc.path), baseNameOf(doc.path) + ".kel-");
   int fd = createTemporaryFor(doc.path, &doc.temporary, &reason);
   if (fd < 0) {
     *err = place + temporaryFailure(doc.target, doc.path, reason);
@@ -331,11 +329,19 @@ class Run {
   // documents' and the archiver's temporaries and the work files. The lock
   // is held, so none of them is another run's.
   void removeLeftovers() {
-    removeStaleTemporaries(".");
-    // An archiver killed outright leaves its temporary beside the archive.
-    if (const std::string dir = directoryOf(files_.compressed); !sameFile(dir, ".")) {
-      removeStaleTemporaries(dir, baseNameOf(files_.compressed) + ".");
+    // All places at once: a run killed while it put its documents in place
+    // is known by a temporary in any of them. Beside a document or the
+    // archive kept elsewhere, only their own names are looked at.
+    std::vector<TemporaryPlace> places = {{".", ""}};
+    for (const std::string* target :
+         {&files_.list, &files_.bulletin, &files_.utf8Copy, &files_.newList}) {
+      std::string path, ignored;
+      if (target->empty() || !followLinks(*target, &path, &ignored)) continue;
+      places.push_back({directoryOf(path), baseNameOf(path) + ".kel-"});
     }
+    // An archiver killed outright leaves its temporary beside the archive.
+    places.push_back({directoryOf(files_.compressed), baseNameOf(files_.compressed) + "."});
+    removeStaleTemporaries(places);
     for (const std::string& work : {files_.holdFile, files_.newFile}) {
       if (!isDirectory(work)) removeFile(work);
     }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "platform/file_ops.h"
@@ -123,12 +124,39 @@ TEST(FileOps, StaleTemporariesOfAKilledRunGoAndLastNightsComesBack) {
     dir.write(live, "another run's");
     dir.write("MLIST.TXT.kel-tmp.", "no number");
     dir.write("MLIST.TXT.kel-old." + n + "-1", "not a kept name");
-    removeStaleTemporaries(dir.path());
+    removeStaleTemporaries({{dir.path(), ""}});
     EXPECT_EQ(dir.read("MLIST.TXT"), c.list);
     EXPECT_EQ(testing::listDir(dir.path()),
               (std::vector<std::string>{live, "MLIST.TXT", "MLIST.TXT.kel-old." + n + "-1",
                                         "MLIST.TXT.kel-tmp."}));
   }
+}
+
+// The list in a download area, the bulletin in the BBS's text directory:
+// the bulletin's temporary tells that the run died before the list's kept
+// copy could go, and the list goes back. Elsewhere than the board only the
+// document's own names are touched.
+TEST(FileOps, AKilledRunIsKnownByATemporaryInAnyPlace) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string n = std::to_string(dead);
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.file("files"));
+  std::filesystem::create_directory(dir.file("text"));
+  dir.write("files/MLIST.TXT", "tonight");
+  dir.write("files/MLIST.TXT.kel-old." + n, "last night");
+  dir.write("files/OTHER.ZIP.kel-tmp." + n, "not the list's");
+  dir.write("text/BULLET1.TXT", "last night");
+  dir.write("text/BULLET1.TXT.kel-tmp." + n, "tonight");
+  removeStaleTemporaries({{dir.path(), ""},
+                          {dir.file("files"), "MLIST.TXT.kel-"},
+                          {dir.file("text"), "BULLET1.TXT.kel-"},
+                          {dir.file("text"), "BULLET1.TXT.kel-"}});  // listed twice
+  EXPECT_EQ(dir.read("files/MLIST.TXT"), "last night");
+  EXPECT_EQ(testing::listDir(dir.file("files")),
+            (std::vector<std::string>{"MLIST.TXT", "OTHER.ZIP.kel-tmp." + n}));
+  EXPECT_EQ(testing::listDir(dir.file("text")), std::vector<std::string>{"BULLET1.TXT"});
 }
 
 }  // namespace
