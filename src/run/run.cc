@@ -47,8 +47,8 @@ struct NamedFile {
 };
 
 // A slip in the settings must never overwrite the board's own files: the
-// documents may not be an input, a work file or each other, and no input
-// may be a work file, which every category pass rewrites.
+// documents and the archive may not be an input, a work file or each other,
+// and no input may be a work file, which every category pass rewrites.
 bool checkFileRoles(const Settings& s, const BoardFiles& files,
                     const std::vector<std::string>& continuationPaths, std::string* err) {
   std::vector<NamedFile> outputs = {
@@ -57,6 +57,10 @@ bool checkFileRoles(const Settings& s, const BoardFiles& files,
   };
   if (!files.utf8Copy.empty()) outputs.push_back({"the UTF-8 copy", files.utf8Copy});
   if (!files.newList.empty()) outputs.push_back({"the new-files list", files.newList});
+  // The archiver writes through a link, as the documents are written.
+  if (std::optional<std::string> archive = archiveFileFor(s.compressionLetter(), files.compressed)) {
+    outputs.push_back({"the archive", *archive});
+  }
   std::vector<NamedFile> inputs = {
       {"kel_lst.cfg", files.config},
       {"the Category File", files.categoryFile},

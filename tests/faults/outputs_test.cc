@@ -112,10 +112,14 @@ TEST(Outputs, AnOutputThatNamesAnInputByAnotherPath) {
            Case{8, "sub/../kel_lst.cfg", "refusing to overwrite: \"kel_lst.cfg\": the bulletin is kel_lst.cfg"},
            Case{8, "./sub/ad-link", "refusing to overwrite: \"AD.TXT\": the bulletin is the BBS ad"},
            Case{4, "./KEL2.DAT", "refusing to overwrite: \"KEL2.DAT\": the Directory Text File is a continuation file of the KEL file"},
+           // The archive, written through a link as the documents are.
+           Case{5, "KELZ", "refusing to overwrite: \"KEL.DAT\": the archive is the KEL file"},
+           Case{4, "MLIST.ZIP", "refusing to overwrite: \"MLIST.ZIP\": the archive is the Directory Text File"},
        }) {
     SCOPED_TRACE(c.value);
     Board board;
     fs::create_symlink("CATS.DAT", board / "cats-link");
+    fs::create_symlink("KEL.DAT", board / "KELZ.ZIP");
     fs::create_directory(board / "sub");
     fs::create_symlink("../AD.TXT", board / "sub" / "ad-link");
     board.setSetting(c.setting, c.value);
