@@ -85,6 +85,7 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
       warnings_.push_back("last line of " + quoteName(currentName_) +
                           " not read: it has no line end");
     }
+    if (current_->textAfterCtrlZ()) warnings_.push_back(ctrlZWarning(currentName_));
     continuation_.close();
     // A file without a first line names no next file.
     if (firstLine_ || continuationName_.empty() || !openContinuation()) {
@@ -93,6 +94,10 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
     }
   }
   return false;
+}
+
+std::string ctrlZWarning(const std::string& file) {
+  return "text after the Ctrl-Z in " + quoteName(file) + " not read: a Ctrl-Z ends a DOS file";
 }
 
 std::string continuationName(const char* firstLine) {

@@ -56,6 +56,9 @@ class FileRecord {
   size_t length_ = 0;
 };
 
+// The warning for a file that holds text after the Ctrl-Z that ended it.
+std::string ctrlZWarning(const std::string& file);
+
 // The continuation file named by a file's first line (terminated): the text
 // between its first "(" (not at the line's start) and the next ")". Empty
 // when the line names none.
@@ -76,7 +79,8 @@ std::string continuationName(const char* firstLine);
 //    category passes rewrite them;
 //  - a continuation file already read, the KEL file included: following it
 //    would never end.
-// A file whose last line has no line end warns too: that line is no record.
+// A file whose last line has no line end warns too: that line is no record;
+// so does one with text after the Ctrl-Z that ended it.
 class KelReader {
  public:
   explicit KelReader(std::vector<std::string>& warnings);

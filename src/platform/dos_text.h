@@ -85,6 +85,11 @@ class DosReader {
   // The system's reason for a read error, or empty.
   const std::string& error() const { return error_; }
 
+  // Once a read has met a Ctrl-Z: whether the file holds anything after it
+  // but more Ctrl-Z bytes (DOS and CP/M pad with them), text that is then
+  // never read. The rest of the file is read for it, once.
+  bool textAfterCtrlZ();
+
  private:
   static constexpr size_t kStandardLength = 80;
   // A LF or a Ctrl-Z among the first 80 characters. The Ctrl-Z that ends
@@ -115,6 +120,9 @@ class DosReader {
   bool eof_ = false;      // no raw bytes beyond end_ (end, Ctrl-Z or error)
                           // (a Ctrl-Z not yet come to may still stand before end_)
   bool mayWait_ = false;  // not a regular file: a read may wait for data
+  bool ctrlZ_ = false;           // a Ctrl-Z ended the file
+  bool textAfterCtrlZ_ = false;  // and something else stands after it
+  bool restUnread_ = false;      // the file goes on past what was read then
   char* buf_;             // raw bytes; CR LF pairs are turned into LF in place
   size_t pos_ = 0, end_ = 0;
   std::string error_;

@@ -17,6 +17,13 @@ namespace {
 constexpr size_t kBlock = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
+bool holdsOtherThanCtrlZ(const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != kCtrlZ) return true;
+  }
+  return false;
+}
+
 // Inputs are opened without waiting: a named pipe would otherwise keep
 // the open waiting for a writer, beyond the reach of a termination signal.
 // What is not a regular file stays non-blocking, and its reads wait
@@ -107,6 +114,29 @@ void DosReader::resetBuffer() {
   eof_ = fd_ < 0;
   pos_ = end_ = 0;
   error_.clear();
+  ctrlZ_ = textAfterCtrlZ_ = restUnread_ = false;
+}
+
+bool DosReader::textAfterCtrlZ() {
+  if (!ctrlZ_ || textAfterCtrlZ_ || !restUnread_ || fd_ < 0) return textAfterCtrlZ_;
+  restUnread_ = false;
+  char block[4096];
+  for (;;) {
+    ssize_t n;
+    if (mayWait_) {
+      n = readWhenReady(fd_, block, sizeof block);
+    } else {
+      do {
+        n = ::read(fd_, block, sizeof block);
+      } while (n < 0 && errno == EINTR && pendingTermination() == 0);
+    }
+    if (n <= 0) break;
+    if (holdsOtherThanCtrlZ(block, static_cast<size_t>(n))) {
+      textAfterCtrlZ_ = true;
+      break;
+    }
+  }
+  return textAfterCtrlZ_;
 }
 
 void DosReader::close() {
@@ -151,7 +181,11 @@ LineView DosReader::readLineViewGeneral(size_t limit) {
   size_t span = avail < limit + 1 ? avail : limit + 1;
   // The first Ctrl-Z ends the file; every byte before it has been looked at.
   if (const void* z = memchr(p, kCtrlZ, span)) {
-    end_ = static_cast<size_t>(static_cast<const char*>(z) - buf_);
+    const size_t at = static_cast<size_t>(static_cast<const char*>(z) - buf_);
+    ctrlZ_ = true;
+    textAfterCtrlZ_ = holdsOtherThanCtrlZ(buf_ + at + 1, end_ - at - 1);
+    restUnread_ = !eof_;
+    end_ = at;
     eof_ = true;
     avail = end_ - pos_;
     span = avail < limit + 1 ? avail : limit + 1;

@@ -715,6 +715,7 @@ class Run {
       categoryWarnings_.push_back("last line of " + quoteName(categoryFile_) +
                                   " not read: it has no line end");
     }
+    if (categories.textAfterCtrlZ()) categoryWarnings_.push_back(ctrlZWarning(categoryFile_));
     return true;
   }
 

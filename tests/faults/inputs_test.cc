@@ -279,6 +279,29 @@ TEST(DatabaseWarnings, LinesOfNoCategoryAndAnUnterminatedLastLineOncePerRun) {
   EXPECT_EQ(list.find("TAIL.ZIP"), std::string::npos);
 }
 
+// A file a DOS editor ended with a Ctrl-Z, and lines appended after it on
+// the host: the Ctrl-Z still ends the file, and the sysop is told that
+// something stands after it. Padding of Ctrl-Z bytes alone is no text.
+TEST(DatabaseWarnings, TextAfterACtrlZ) {
+  Board board;
+  const std::string appended = "LATE.ZIP          77  01-15-94  appended after the Ctrl-Z" +
+                               std::string(21, ' ') + "UTL\r\n";
+  board.write("CATS.DAT", board.read("CATS.DAT") + "\x1a\"LATE\",\"LAT\",\"Appended\"\r\n");
+  board.write("KEL.DAT", board.read("KEL.DAT") + "\x1a" + appended);
+  board.write("KEL2.DAT", board.read("KEL2.DAT") + std::string(128, '\x1a'));
+  Outcome o = board.run();
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  // The database's warnings stand where the first category's pass read
+  // it; the Category File's Ctrl-Z comes after its last category.
+  EXPECT_EQ(o.err,
+            "kel_lst: warning: text after the Ctrl-Z in \"KEL.DAT\" not read: a Ctrl-Z ends a DOS "
+            "file\n"
+            "kel_lst: warning: text after the Ctrl-Z in \"CATS.DAT\" not read: a Ctrl-Z ends a DOS "
+            "file\n");
+  EXPECT_EQ(board.read("MLIST.TXT").find("LATE.ZIP"), std::string::npos);
+  EXPECT_EQ(board.read("MLIST.TXT").find("Appended"), std::string::npos);
+}
+
 // A document without its update stamp, which two runs need not share.
 std::string withoutStamp(std::string text) {
   size_t at = text.find("Last Updated");

@@ -174,6 +174,7 @@ TEST_F(KelChain, EndsOfFiles) {
     std::string kel, cont;
     std::vector<std::string> records;
     std::string unterminated;  // the file whose last line is left out, warned
+    std::string textAfterCtrlZ = {};  // the file whose text after its Ctrl-Z is left out, warned
   };
   write("D.DAT", "NEXT\r\n");
   const std::vector<Case> cases = {
@@ -184,9 +185,13 @@ TEST_F(KelChain, EndsOfFiles) {
       // A continuation whose only line has no line end: no record, no marker.
       {"K (C.DAT)\r\n", "C (D.DAT)", {"K (C.DAT)"}, "C.DAT"},
       {"K (C.DAT)\r\n", "C (D.DAT)\r\n", {"K (C.DAT)", "C (D.DAT)", "NEXT"}, ""},
-      // Ctrl-Z ends a file; the text before it on its line is left out.
-      {"K (C.DAT)\r\nX\x1aY\r\n", "C\r\n", {"K (C.DAT)", "C"}, "KEL.DAT"},
+      // Ctrl-Z ends a file; the text before it on its line is left out,
+      // and the text after it is told of. Ctrl-Z bytes alone after it
+      // (DOS and CP/M padding) are no text.
+      {"K (C.DAT)\r\nX\x1aY\r\n", "C\r\n", {"K (C.DAT)", "C"}, "KEL.DAT", "KEL.DAT"},
       {"K (C.DAT)\r\n\x1a", "C\r\n\x1a", {"K (C.DAT)", "C"}, ""},
+      {"K (C.DAT)\r\n\x1a\x1a\x1a", "C\r\n\x1a" + std::string(70000, '\x1a') + "D\r\n",
+       {"K (C.DAT)", "C"}, "", "C.DAT"},
       // A line longer than 84 characters gives one record per piece.
       {std::string(84, 'a') + std::string(10, 'b') + "\r\n", "", {std::string(84, 'a'), std::string(10, 'b')}, ""},
   };
@@ -196,12 +201,15 @@ TEST_F(KelChain, EndsOfFiles) {
     write("KEL.DAT", c.kel);
     write("C.DAT", c.cont);
     EXPECT_EQ(readAll(), c.records);
-    if (c.unterminated.empty()) {
-      EXPECT_TRUE(warnings_.empty()) << warnings_[0];
-    } else {
-      EXPECT_EQ(warnings_, std::vector<std::string>{"last line of \"" + c.unterminated +
-                                                    "\" not read: it has no line end"});
+    std::vector<std::string> expected;
+    if (!c.unterminated.empty()) {
+      expected.push_back("last line of \"" + c.unterminated + "\" not read: it has no line end");
     }
+    if (!c.textAfterCtrlZ.empty()) {
+      expected.push_back("text after the Ctrl-Z in \"" + c.textAfterCtrlZ +
+                         "\" not read: a Ctrl-Z ends a DOS file");
+    }
+    EXPECT_EQ(warnings_, expected);
   }
 }
 
