@@ -211,6 +211,36 @@ TEST(Signals, AHelperThatWritesToTheTerminalUnderTostop) {
   }
 }
 
+// A signal while the archiver works: tonight's documents are in place by
+// then and stay, complete; the archiver is ended with the run, last night's
+// archive stays whole, and the run ends by the signal with nothing left.
+TEST(Signals, WhileTheArchiverWorks) {
+  for (int sig : kSignals) {
+    SCOPED_TRACE(strsignal(sig));
+    Board board;
+    ASSERT_TRUE(board.run().exited(0));
+    const std::string lastArchive = board.read("MLIST.ZIP");
+    const fs::path pidFile = board.dir().parent_path() / "archiver.pid";
+    board.replaceHelper("pkzip", "echo $$ >" + pidFile.string() + "; sleep 30; exec " +
+                                     (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
+    Launch how;
+    how.during = [&](pid_t pid) {
+      if (readFile(pidFile).empty()) return false;
+      kill(pid, sig);
+      return true;
+    };
+    Outcome o = board.run(how);
+    EXPECT_TRUE(o.killedBy(sig)) << o.describe();
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(board.read("MLIST.TXT").find("Total Files in BBS"), std::string::npos);
+    EXPECT_NE(board.read("BULLET1.TXT").find("Master List of Files"), std::string::npos);
+    EXPECT_EQ(board.read("MLIST.ZIP"), lastArchive);
+    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    const pid_t archiver = static_cast<pid_t>(std::atol(readFile(pidFile).c_str()));
+    EXPECT_FALSE(running(archiver)) << "the archiver is still running";
+  }
+}
+
 // The operator's interrupt key reaches the program as SIGINT, also while
 // the dialog reads keys.
 TEST(Signals, CtrlCInTheInstallDialog) {
