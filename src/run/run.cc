@@ -405,6 +405,7 @@ class Run {
       report_->error = "cannot read: " + quoteName(configName) + ": " + reason;
       return false;
     }
+    if (settings_.textAfterCtrlZ()) report_->warn(ctrlZWarning(configName));
     report_->error = settingsProblem(settings_);
     if (!report_->error.empty()) return false;
     // The run goes on without the status screen; the user should learn why.

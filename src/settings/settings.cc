@@ -85,6 +85,7 @@ bool loadSettings(DosReader& in, Settings& out, std::string* err) {
     if (place.find('\r') != std::string::npos) out.loneCr_ = true;
   }
 
+  out.textAfterCtrlZ_ = in.textAfterCtrlZ();
   bool ok = in.error().empty();
   if (!ok && err) *err = in.error();
   in.close();

@@ -73,6 +73,8 @@ class Settings {
   int linesRead() const { return linesRead_; }
   bool looksUtf16() const { return looksUtf16_; }
   bool loneCarriageReturn() const { return loneCr_; }
+  // Whether a Ctrl-Z ended the file before its settings, with text after it.
+  bool textAfterCtrlZ() const { return textAfterCtrlZ_; }
 
  private:
   friend bool loadSettings(DosReader& in, Settings& out, std::string* err);
@@ -84,6 +86,7 @@ class Settings {
   int linesRead_ = 0;
   bool looksUtf16_ = false;
   bool loneCr_ = false;
+  bool textAfterCtrlZ_ = false;
 };
 
 // Where a setting stands, for messages: "kel_lst.cfg line 8 (bulletin)".

@@ -231,6 +231,21 @@ TEST(BrokenConfiguration, EndsTheRunNamingTheLine) {
     EXPECT_EQ(o.err, "kel_lst: " + c.message + "\n");
     EXPECT_EQ(board.snapshot(), before);
   }
+  // A Ctrl-Z in the third line ends the file there: the lines after it are
+  // missing, and the warning before the error says why.
+  {
+    Board board;
+    board.write("kel_lst.cfg", lines(2) + "KEL.D\x1a" "AT\r\n" + good.substr(lines(3).size()));
+    const Snapshot before = board.snapshot();
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err,
+              "kel_lst: warning: text after the Ctrl-Z in \"kel_lst.cfg\" not read: a Ctrl-Z ends "
+              "a DOS file\n"
+              "kel_lst: kel_lst.cfg has 3 lines: lines 4-8 (Directory Text File to bulletin) are "
+              "missing\n");
+    EXPECT_EQ(board.snapshot(), before);
+  }
   // A UTF-8 mark before the first line: the run is as without it.
   Board marked;
   marked.write("kel_lst.cfg", "\xef\xbb\xbf" + good);

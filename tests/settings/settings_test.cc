@@ -146,6 +146,9 @@ TEST(Settings, ShortAndCutFiles) {
   Settings cut = load("Board\r\nCATS.DAT\r\nKEL.D\x1a" "AT\r\nMLIST.TXT\r\n");
   EXPECT_EQ(storedTexts(cut), (std::vector<std::string>{"Board\n", "CATS.DAT\n", "KEL.D\n", "", "", "", "", "",
                                                          "", ""}));
+  EXPECT_TRUE(cut.textAfterCtrlZ());
+  // The Ctrl-Z a DOS editor ends the file with hides nothing.
+  EXPECT_FALSE(load(joinCrLf(kAnswers) + "\x1a").textAfterCtrlZ());
   EXPECT_EQ(storedTexts(load("")), std::vector<std::string>(10));
 }
 
