@@ -113,6 +113,9 @@ int main(int argc, char** argv) {
   DeflatedData deflated;
   if (!deflateInPieces(member.data, kLevel, &deflated, &err)) return reportFailure(program, file, err);
   DeflatedMember source{&deflated, member.data.size(), member.modified};
+  // The old and the new archive are held in memory below: the member's
+  // text goes first, so that the peak stays the deflating one.
+  std::string().swap(member.data);
 
   std::string last;
   bool exists = false;
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
   }
   zip_source_t* buffer = zip_source_buffer_create(old, last.size(), 1, &e);
   if (!buffer) std::free(old);
-  last = std::string();
+  std::string().swap(last);
   zip_t* za = nullptr;
   if (buffer) {
     zip_source_keep(buffer);  // its bytes are the new archive once closed
@@ -176,6 +179,7 @@ int main(int argc, char** argv) {
     zip_source_free(buffer);
     return reportFailure(program, archive, err);
   }
+  std::string().swap(deflated.bytes);
   std::string bytes;
   bool built = bufferBytes(buffer, &bytes, &err);
   zip_source_free(buffer);
