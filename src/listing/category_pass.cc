@@ -44,13 +44,15 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
   if (std::string words = r.words(); !words.empty() && ctx.warnings) {
     constexpr size_t kToldAtMost = 5;  // one per category would bury the rest
     const std::string told = "sorter \"" + command + "\" succeeded and said: " + words;
+    // Past the first few, one line says that there was more.
+    const std::string more = "sorters said more in later categories, not shown";
     size_t sorterWarnings = 0;
     bool known = false;
     for (const std::string& w : *ctx.warnings) {
       if (w.rfind("sorter \"", 0) == 0) ++sorterWarnings;
-      known = known || w == told;
+      known = known || w == told || w == more;
     }
-    if (!known && sorterWarnings < kToldAtMost) ctx.warnings->push_back(told);
+    if (!known) ctx.warnings->push_back(sorterWarnings < kToldAtMost ? told : more);
   }
   if (!fileExists(newFile)) {
     *err = "sort failed: " + quoteName(newFile) + ": \"" + command + "\" wrote no file";

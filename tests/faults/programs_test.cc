@@ -141,6 +141,28 @@ TEST(Programs, WhatASucceedingHelperSaidIsAWarning) {
   EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
 }
 
+// A sorter that says something new in each of eight categories: the first
+// five texts are told, then one line that there was more.
+TEST(Programs, ASorterThatSaysMoreThanFiveThings) {
+  Board board;
+  std::string cats = board.read("CATS.DAT");
+  for (int i = 0; i < 6; ++i) cats += "\"UTIL" + std::to_string(i) + "\",\"UTL\",\"Utilities\"\r\n";
+  board.write("CATS.DAT", cats);
+  const std::string count = (board.dir().parent_path() / "count").string();
+  board.replaceHelper("sort.exe", "n=$(cat " + count + " 2>/dev/null || echo 0); n=$((n+1)); echo $n >" +
+                                      count + "; echo \"note $n\" >&2; exec " +
+                                      (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+  Outcome o = board.run();
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  std::string expected;
+  for (int i = 1; i <= 5; ++i) {
+    expected += "kel_lst: warning: sorter \"sort.exe <hold_fil >new_fil\" succeeded and said: note " +
+                std::to_string(i) + "\n";
+  }
+  expected += "kel_lst: warning: sorters said more in later categories, not shown\n";
+  EXPECT_EQ(o.err, expected);
+}
+
 // Settings of 78 characters, the most a line holds: the archiver's command
 // is far longer than the original's 163 characters, and runs whole.
 TEST(Programs, AnArchiverCommandOfLongNames) {
