@@ -30,9 +30,7 @@ CategoryRecords::CategoryRecords(size_t heldLines) : heldLimit_(heldLines > 0 ? 
 }
 
 int32_t CategoryRecords::find(uint32_t key) const {
-  // The high bits of a multiplicative hash: codes often differ in one byte.
-  uint32_t bits = static_cast<uint32_t>(__builtin_popcount(tableMask_));
-  uint32_t h = (key * 2654435761u) >> (32 - bits);
+  uint32_t h = home(key);
   for (;; h = (h + 1) & tableMask_) {
     int32_t at = table_[h];
     if (at == 0) return kNoSlot;
@@ -45,9 +43,9 @@ void CategoryRecords::rebuildTable() {
   while (size < 2 * slots_.size() + 2) size *= 2;
   table_.assign(size, 0);
   tableMask_ = static_cast<uint32_t>(size - 1);
-  uint32_t bits = static_cast<uint32_t>(__builtin_popcount(tableMask_));
+  tableShift_ = 32 - static_cast<uint32_t>(__builtin_popcount(tableMask_));
   for (size_t s = 0; s < slots_.size(); ++s) {
-    uint32_t h = (slots_[s].key * 2654435761u) >> (32 - bits);
+    uint32_t h = home(slots_[s].key);
     while (table_[h] != 0) h = (h + 1) & tableMask_;
     table_[h] = static_cast<int32_t>(s + 1);
   }
@@ -67,8 +65,7 @@ size_t CategoryRecords::addCategory(std::string_view areaCode) {
       if (2 * slots_.size() + 2 > table_.size()) {
         rebuildTable();
       } else {
-        uint32_t bits = static_cast<uint32_t>(__builtin_popcount(tableMask_));
-        uint32_t h = (key * 2654435761u) >> (32 - bits);
+        uint32_t h = home(key);
         while (table_[h] != 0) h = (h + 1) & tableMask_;
         table_[h] = slot + 1;
       }

@@ -115,6 +115,9 @@ class CategoryRecords {
            static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 16;
   }
   int32_t find(uint32_t key) const;
+  // A code's first place in the table: the high bits of a multiplicative
+  // hash, as codes often differ in one byte.
+  uint32_t home(uint32_t key) const { return (key * 2654435761u) >> tableShift_; }
   void rebuildTable();
   const Slot& slotOf(size_t category) const;
   void countOrphan(uint32_t key);
@@ -135,6 +138,7 @@ class CategoryRecords {
   std::vector<int32_t> categories_;  // category -> slot, or kNoSlot
   std::vector<int32_t> table_;       // open addressing: slot + 1, 0 empty
   uint32_t tableMask_ = 0;
+  uint32_t tableShift_ = 32;
   std::unique_ptr<char[]> held_;        // heldLimit_ lines, in database order
   std::unique_ptr<uint32_t[]> heldSlot_;  // the slot of each held line
   std::vector<uint32_t> order_;      // held lines grouped by slot
