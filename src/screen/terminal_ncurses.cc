@@ -29,9 +29,7 @@ namespace {
 constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// A status update draws only when this many have come since the last look
-// at the clock and the last drawing is older than kFrameNanos.
-constexpr unsigned kCallsPerClockLook = 16;
+// A status update draws only when the last drawing is older than this.
 constexpr long kFrameNanos = 33'000'000;
 
 // A key code of our own for Ctrl+End when terminfo names none.
@@ -124,8 +122,7 @@ class NcursesTerminal : public Terminal {
                 !repaintPending_ && !resized;
     model_ = &screen;
     if (!force) {
-      if (same || ++calls_ < kCallsPerClockLook) return;
-      calls_ = 0;
+      if (same) return;
       timespec now;
       clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
       if (nanosSince(lastDraw_, now) < kFrameNanos) return;
@@ -433,7 +430,6 @@ class NcursesTerminal : public Terminal {
   bool drawnValid_ = false;
   uint64_t drawnGeneration_ = 0;
   int shownShape_ = -1;
-  unsigned calls_ = 0;
   timespec lastDraw_{};
   bool repaintPending_ = false;  // an external program may have written
   int cursorBeforeRow_ = 0, cursorBeforeCol_ = 0;
