@@ -8,7 +8,7 @@
 #   BENCH_ROUNDS=5          counted rounds per measurement (after one warm-up)
 #   BENCH_SCALE=1           scale of the generated board
 #   BENCH_LARGE_SCALE=10    scale of the second generated board (0: skip)
-#   BENCH_SMALL_SCALE=0.02  scale of the board counted under callgrind
+#   BENCH_SMALL_SCALE=0.02  scale of the boards counted under callgrind (it and ten times it)
 #   BENCH_BIG_SCALE=4       scale of the board for the memory check (0: skip)
 #   BENCH_REAL=<dir>        the real board (default ../shared/data/walnut-board)
 #   BENCH_CALLGRIND=1       0 skips the instruction counts
@@ -200,22 +200,35 @@ if [ "$big_scale" != 0 ]; then
   rm -rf "$work/big"
 fi
 
-# Instruction counts at a small scale: they do not depend on the machine's
-# load. Only the program itself is counted, not the sorters it starts.
-cg_ir=- cg_per=- cg_records=-
-if [ "$callgrind" = 1 ] && command -v valgrind >/dev/null 2>&1; then
-  "$tools/kel_bench_board" --scale "$small_scale" "$work/small" >/dev/null
-  prepare "$work/small"
-  clean_outputs "$work/small"
-  (cd "$work/small" && valgrind --tool=callgrind --callgrind-out-file="$build/bench-callgrind.out" \
+# Instruction counts on two small boards, the second with ten times the
+# lines: they do not depend on the machine's load. Only the program itself
+# is counted, not the sorters it starts. The difference is what the lines
+# cost; the rest, shared out, what each category costs.
+cg_ir=- cg_records=- cg_ir10=- cg_records10=- cg_line=- cg_category=-
+counted() {  # BOARD-DIR OUT: the program's instructions on that board
+  clean_outputs "$1"
+  (cd "$1" && valgrind --tool=callgrind --callgrind-out-file="$2" \
     "$prog" </dev/null >"$work/screen.out" 2>"$work/callgrind.log") || true
-  cg_ir=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/callgrind.log" | tail -n 1)
+  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/callgrind.log" | tail -n 1
+}
+if [ "$callgrind" = 1 ] && command -v valgrind >/dev/null 2>&1; then
+  small_scale10=$(awk -v s="$small_scale" 'BEGIN { print s * 10 }')
+  "$tools/kel_bench_board" --scale "$small_scale" "$work/small" >/dev/null
+  "$tools/kel_bench_board" --scale "$small_scale10" "$work/small10" >/dev/null
+  prepare "$work/small"
+  prepare "$work/small10"
+  cg_ir=$(counted "$work/small" "$build/bench-callgrind-small.out")
+  cg_ir10=$(counted "$work/small10" "$build/bench-callgrind.out")
   cg_records=$(cat "$work/small.records")
-  if [ -n "$cg_ir" ]; then
-    cg_per=$(awk -v a="$cg_ir" -v b="$cg_records" 'BEGIN { printf "%.1f", a / b }')
+  cg_records10=$(cat "$work/small10.records")
+  if [ -n "$cg_ir" ] && [ -n "$cg_ir10" ]; then
+    cg_line=$(awk -v a="$cg_ir" -v b="$cg_ir10" -v m="$cg_records" -v n="$cg_records10" \
+      'BEGIN { printf "%.0f", (b - a) / (n - m) }')
+    cg_category=$(awk -v a="$cg_ir" -v m="$cg_records" -v l="$cg_line" -v c="$(cat "$work/small.ncat")" \
+      'BEGIN { printf "%.0f", (a - l * m) / c }')
     callgrind_annotate "$build/bench-callgrind.out" 2>/dev/null | head -n 40 >"$build/bench-callgrind.txt" || true
   else
-    cg_ir=-
+    cg_ir=${cg_ir:--} cg_ir10=${cg_ir10:--}
   fi
 fi
 
@@ -296,7 +309,7 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
   gen_rss=$(awk '$1 == "generated" && $2 == "run" && $3 > 0 && $9 > m { m = $9 } END { print m + 0 }' "$data")
   large_rss=$(awk '$1 == "large" && $2 == "run" && $3 > 0 && $9 > m { m = $9 } END { print m + 0 }' "$data")
   echo "program's peak RSS: scale $scale ${gen_rss} KiB; scale $large_scale ${large_rss} KiB; scale $big_scale ${big_rss} KiB (one run, ${big_wall} s); target < 32768 KiB"
-  echo "callgrind, program only, scale $small_scale: $cg_ir instructions, $cg_records records read, $cg_per per record"
+  echo "callgrind, program only: $cg_ir instructions at scale $small_scale ($cg_records KEL lines), $cg_ir10 at ten times the lines ($cg_records10): $cg_line per KEL line, $cg_category per category"
   echo
   while read -r b what sum; do
     echo "inputs   $b $sum"
