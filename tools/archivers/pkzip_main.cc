@@ -134,16 +134,15 @@ int main(int argc, char** argv) {
   if (!buffer) std::free(old);
   std::string().swap(last);
   zip_t* za = nullptr;
-  if (buffer) {
-    zip_source_keep(buffer);  // its bytes are the new archive once closed
-    za = zip_open_from_source(buffer, ZIP_CREATE, &e);
-  }
+  if (buffer) za = zip_open_from_source(buffer, ZIP_CREATE, &e);
   if (!za) {
+    // A source the archive did not take is still ours alone.
     err = zipReason(&e);
     zip_error_fini(&e);
     if (buffer) zip_source_free(buffer);
     return reportFailure(program, archive, err);
   }
+  zip_source_keep(buffer);  // its bytes are the new archive once closed
   zip_error_fini(&e);
   // The member takes the place, and keeps the name, of the first of the
   // same name in any letter case; any further ones go.
