@@ -237,7 +237,9 @@ TEST(TerminalEnd, AResizeDuringTheRunIsFollowed) {
   ASSERT_TRUE(term.waitForText(24, 14, credit)) << term.text(24, 0, 80);
   EXPECT_EQ(term.cell(24, 14).fg, 6);  // cyan on blue
   EXPECT_EQ(term.cell(24, 14).bg, 4);
-  EXPECT_EQ(term.text(15, 5, 17), "Directory files [");
+  // The drawing that followed the resize may have come before the totals
+  // were shown; the one before the archiver shows them.
+  ASSERT_TRUE(term.waitForText(15, 5, "Directory files [")) << term.text(15, 0, 80);
   for (int c = 60; c < 80; ++c) EXPECT_EQ(term.cell(3, c).bg, 4) << c;
   writeFile(go2, "");
   EXPECT_EQ(term.waitExit(), 0);
