@@ -38,7 +38,8 @@ class CommandInterpreter {
   // The same for a command none of whose standard streams is the terminal,
   // while the caller keeps the screen: `whenSlow` is called once should it
   // still run after kPatienceMillis, so that the screen is brought up to
-  // date then and not before every quick one.
+  // date then and not before every quick one. One that cannot tell calls
+  // it first.
   virtual CommandResult runOffTerminal(const std::string& command,
                                        const std::function<void()>& whenSlow) {
     if (whenSlow) whenSlow();
