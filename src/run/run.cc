@@ -526,16 +526,10 @@ class Run {
     std::optional<std::string> archive =
         archiveFileFor(settings_.compressionLetter(), files_.compressed);
     if (!archive) return true;
-    const std::string place = settingPlace(Settings::kCompressedFilePath) + ": ";
-    if (std::string problem = replaceProblem(*archive); !problem.empty()) {
-      report_->error = place + "cannot replace " + quoteName(*archive) + ": " + problem;
-      return false;
-    }
-    if (std::string problem = newFileProblem(directoryOf(*archive)); !problem.empty()) {
-      report_->error = place + temporaryFailure(*archive, *archive, problem);
-      return false;
-    }
-    return true;
+    // The archivers write through a link, as the documents are written.
+    PendingDocument probe;
+    return documentReplaceable(probe, *archive, settingPlace(Settings::kCompressedFilePath),
+                               &report_->error);
   }
 
   // The ad read as the list copies it, into a list that is not open.

@@ -268,9 +268,9 @@ TEST(Commit, LinksPlantedWhereTheRunMakesItsFiles) {
   }
 }
 
-// A list linked into a download area and a bulletin linked into the BBS's
-// text directory stay linked: the files they name are replaced, with their
-// permissions and owner.
+// A list and an archive linked into a download area and a bulletin linked
+// into the BBS's text directory stay linked: the files they name are
+// replaced, with their permissions and owner.
 TEST(Commit, DocumentsThatAreLinks) {
   Board board;
   const fs::path shared = board.dir().parent_path() / "shared";
@@ -290,6 +290,11 @@ TEST(Commit, DocumentsThatAreLinks) {
   fs::remove(board / "BULLET1.TXT");
   fs::create_symlink("../shared/list.txt", board / "MLIST.TXT");
   fs::create_symlink("text/bull.txt", board / "BULLET1.TXT");
+  ASSERT_TRUE(board.archiveLastNight());
+  fs::rename(board / "MLIST.ZIP", shared / "list.zip");
+  const std::string lastArchive = readFile(shared / "list.zip");
+  ASSERT_EQ(chmod((shared / "list.zip").c_str(), 0604), 0);
+  fs::create_symlink("../shared/list.zip", board / "MLIST.ZIP");
 
   Outcome o = board.run();
   ASSERT_TRUE(o.exited(0)) << o.describe();
@@ -307,7 +312,10 @@ TEST(Commit, DocumentsThatAreLinks) {
     EXPECT_EQ(list.st_uid, 1234u);
     EXPECT_EQ(list.st_gid, 4321u);
   }
-  EXPECT_EQ(snapshotOf(shared).size(), 1u) << "only the list in the download area";
+  EXPECT_EQ(fs::read_symlink(board / "MLIST.ZIP"), "../shared/list.zip");
+  EXPECT_NE(readFile(shared / "list.zip"), lastArchive);
+  EXPECT_EQ(modesOf(shared)["list.zip"], 0604u);
+  EXPECT_EQ(snapshotOf(shared).size(), 2u) << "only the list and its archive in the download area";
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
 }
 

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,13 +77,24 @@ Snapshot snapshotOf(const fs::path& dir) {
   return s;
 }
 
+Modes modesOf(const fs::path& dir) {
+  Modes m;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    struct stat st;
+    if (lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      m[e.path().lexically_relative(dir).string()] = st.st_mode & 07777;
+  }
+  return m;
+}
+
 std::vector<std::string> leftovers(const Snapshot& s) {
   std::vector<std::string> left;
   for (const auto& [name, bytes] : s) {
     const std::string base = fs::path(name).filename().string();
-    if (base == "hold_fil" || base == "new_fil" || base.find(".kel-tmp.") != std::string::npos ||
-        base.find(".kel-old.") != std::string::npos)
-      left.push_back(name);
+    bool ours = base == "hold_fil" || base == "new_fil";
+    for (const char* kind : {".kel-tmp.", ".kel-old.", ".kel-arc.", ".kel-none."})
+      ours = ours || base.find(kind) != std::string::npos;
+    if (ours) left.push_back(name);
   }
   return left;
 }
@@ -135,6 +147,12 @@ void Board::setSetting(int line, const std::string& value) const {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
   write("kel_lst.cfg", out);
+}
+
+bool Board::archiveLastNight() const {
+  const std::string make = "cd '" + dir_.string() + "' && '" +
+                           (fs::path(KEL_HELPER_DIR) / "pkzip").string() + "' MLIST MLIST.TXT";
+  return std::system(make.c_str()) == 0;
 }
 
 void Board::replaceHelper(const std::string& name, const std::string& script) const {

@@ -27,6 +27,11 @@ using testing::writeFile;
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshotOf(const fs::path& dir);
 
+// The permission bits of every regular file under a directory (links not
+// followed).
+using Modes = std::map<std::string, unsigned>;
+Modes modesOf(const fs::path& dir);
+
 struct Outcome {
   int status = -1;   // as waitpid gives it
   std::string out;   // standard output
@@ -68,6 +73,9 @@ class Board {
   // Replaces line `line` (from 1) of kel_lst.cfg.
   void setSetting(int line, const std::string& value) const;
   Snapshot snapshot() const { return snapshotOf(dir_); }
+  // Last night's MLIST.ZIP, of last night's list, made by the installed
+  // pkzip. True when it was made.
+  bool archiveLastNight() const;
 
   // The helpers the program runs: replaced by a shell script, or removed.
   void replaceHelper(const std::string& name, const std::string& script) const;
@@ -93,7 +101,7 @@ class Board {
 bool waitingForInput(pid_t pid);
 
 // The names left by a run that did not clean up: temporaries of the
-// documents and the work files.
+// documents, kept documents and archives, and the work files.
 std::vector<std::string> leftovers(const Snapshot& s);
 
 }  // namespace kel::faults
