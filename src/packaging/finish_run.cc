@@ -2,6 +2,7 @@
 
 #include "packaging/archiver.h"
 #include "platform/file_ops.h"
+#include "platform/signals.h"
 #include "text/message_text.h"
 
 namespace kel {
@@ -59,44 +60,104 @@ bool keep(const PendingDocument& doc, Kept* kept, std::string* err) {
   return false;
 }
 
-// The first document back as it was after the second failed.
-void putBack(const PendingDocument& doc, const Kept& kept, std::vector<std::string>& warnings) {
+// A document back as it was last night, or gone when there was none.
+void putDocumentBack(const PendingDocument& doc, const Kept& kept,
+                     std::vector<std::string>& warnings) {
   std::string reason;
   bool back = kept.name.empty() ? removeFile(doc.file(), &reason)
                                 : renameFile(kept.name, doc.file(), &reason);
   if (!back) warnings.push_back("cannot put last night's back: " + quoteName(doc.target) + ": " + reason);
 }
 
-// All of the night's documents go into place, or none: should one fail,
-// those already in place go back to last night's, the last first.
-bool commitDocuments(const std::vector<PendingDocument*>& docs, std::string* err,
-                     std::vector<std::string>& warnings) {
-  std::vector<Kept> kept(docs.size());
-  size_t placed = 0;
-  bool ok = true;
-  for (; placed < docs.size(); ++placed) {
-    PendingDocument& doc = *docs[placed];
-    // The last has nothing after it that could fail.
-    if (placed + 1 < docs.size() && !keep(doc, &kept[placed], err)) {
-      ok = false;
-      break;
+// The night's documents going into place, last night's kept beside them
+// until the run is done.
+class Commit {
+ public:
+  // All of the night's documents go into place, or none: should one fail,
+  // those already in place go back to last night's, the last first. With
+  // `keepAll` (an archiver is still to come) the last is kept too, and all
+  // stay kept until release() or putBack(); else they go once all are in
+  // place.
+  bool place(const std::vector<PendingDocument*>& docs, bool keepAll, std::string* err,
+             std::vector<std::string>& warnings) {
+    docs_ = docs;
+    kept_.assign(docs.size(), Kept{});
+    for (; placed_ < docs.size(); ++placed_) {
+      PendingDocument& doc = *docs[placed_];
+      // Without an archiver the last has nothing after it that could fail.
+      const bool last = placed_ + 1 == docs.size();
+      if ((keepAll || !last) && !keep(doc, &kept_[placed_], err)) {
+        putBack(warnings);
+        return false;
+      }
+      if (!putInPlace(doc, err)) {
+        const Kept& k = kept_[placed_];
+        if (!k.linked && !k.name.empty()) renameFile(k.name, doc.file(), nullptr);
+        if (k.linked) removeFile(k.name);
+        putBack(warnings);
+        return false;
+      }
     }
-    if (!putInPlace(doc, err)) {
-      const Kept& k = kept[placed];
-      if (!k.linked && !k.name.empty()) renameFile(k.name, doc.file(), nullptr);
-      if (k.linked) removeFile(k.name);
-      ok = false;
-      break;
+    if (!keepAll) release();
+    return true;
+  }
+
+  // Every document placed goes back to last night's, the last first.
+  void putBack(std::vector<std::string>& warnings) {
+    while (placed_ > 0) {
+      --placed_;
+      putDocumentBack(*docs_[placed_], kept_[placed_], warnings);
     }
   }
-  if (!ok) {
-    while (placed-- > 0) putBack(*docs[placed], kept[placed], warnings);
-    return false;
+
+  void release() {
+    for (const Kept& k : kept_) {
+      if (!k.name.empty()) removeFile(k.name);
+    }
+    kept_.clear();
+    placed_ = 0;
   }
-  for (const Kept& k : kept) {
-    if (!k.name.empty()) removeFile(k.name);
+
+ private:
+  std::vector<PendingDocument*> docs_;
+  std::vector<Kept> kept_;
+  size_t placed_ = 0;
+};
+
+// Last night's archive while the archiver works: a copy, since an archiver
+// may change its archive in place, or an empty mark that there was none.
+// Either tells the next run, should this one be killed, that it was not
+// done: that run puts last night's documents and archive back.
+struct KeptArchive {
+  std::string file;  // the archive, links followed
+  std::string kept;  // the copy or the mark; empty: nothing kept
+  bool existed = false;
+};
+
+bool keepArchive(const std::string& archive, KeptArchive* k, std::string* err) {
+  std::string reason;
+  bool ok = followLinks(archive, &k->file, &reason);
+  if (ok) {
+    k->existed = fileExists(k->file);
+    std::string name = k->existed ? keptArchiveNameFor(k->file) : noArchiveNameFor(k->file);
+    removeFile(name);
+    ok = k->existed ? copyFileAs(k->file, name, &reason) : createEmptyFile(name, &reason);
+    if (ok) k->kept = std::move(name);
   }
-  return true;
+  if (!ok) *err = "cannot keep last night's archive: " + quoteName(archive) + ": " + reason;
+  return ok;
+}
+
+// The archive back as it was: the copy renamed over what the archiver
+// left, or that removed when there was none. Should that fail, the copy or
+// mark stays for the next run to deal with.
+void putBackArchive(const KeptArchive& k, const std::string& archive,
+                    std::vector<std::string>& warnings) {
+  if (k.kept.empty()) return;
+  std::string reason;
+  const bool back = k.existed ? renameFile(k.kept, k.file, &reason)
+                              : removeFile(k.file, &reason) && removeFile(k.kept, &reason);
+  if (!back) warnings.push_back("cannot put last night's back: " + quoteName(archive) + ": " + reason);
 }
 
 }  // namespace
@@ -124,6 +185,11 @@ void abandonRun(EndOfRun& end, StatusScreen& status) {
   status.finish();
 }
 
+std::string strictFailure(size_t warnings) {
+  return "failed by --strict on " + std::to_string(warnings) +
+         (warnings == 1 ? " warning" : " warnings") + "; last night's documents stay";
+}
+
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
                std::vector<std::string>& warnings) {
   // Every document is complete on disk before the archiver reads the list.
@@ -137,44 +203,68 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
       return false;
     }
   }
-  if (!commitDocuments(docs, err, warnings)) {
+  std::optional<std::string> command =
+      archiverCommand(end.compressionLetter, end.compressedFileCopy, end.directoryTextCopy);
+  // The archiver is the last step that can fail the run: last night's
+  // documents and archive are kept until it has succeeded.
+  KeptArchive archive;
+  if (command && !keepArchive(end.archive, &archive, err)) {
+    abandonRun(end, status);
+    return false;
+  }
+  Commit commit;
+  if (!commit.place(docs, command.has_value(), err, warnings)) {
+    putBackArchive(archive, end.archive, warnings);
     abandonRun(end, status);
     return false;
   }
   status.beforeArchiver();
   for (const std::string& name : end.workFiles) removeFile(name);
 
-  bool completed = true;
-  std::optional<std::string> command =
-      archiverCommand(end.compressionLetter, end.compressedFileCopy, end.directoryTextCopy);
-  bool archived = false;
-  if (command) {
-    status.beforeExternalProgram();
-    CommandResult r = commands.run(*command);
-    status.afterExternalProgram();
-    archived = r.succeeded();
-    if (!archived) {
-      *err = "archiver failed: " + commandFailure(*command, r);
-      completed = false;
-    } else if (std::string words = r.words(); !words.empty()) {
-      warnings.push_back("archiver \"" + *command + "\" succeeded and said: " + words);
+  if (!command) {
+    if (std::string kept = keptTextWarning(end); !kept.empty()) warnings.push_back(std::move(kept));
+    status.finish();
+    return true;
+  }
+  status.beforeExternalProgram();
+  CommandResult r = commands.run(*command);
+  status.afterExternalProgram();
+  // A termination signal while it worked fails the run too (the archiver
+  // was ended with it, or finished regardless).
+  bool done = r.succeeded() && pendingTermination() == 0;
+  if (!r.succeeded()) {
+    *err = "archiver failed: " + commandFailure(*command, r);
+  } else if (std::string words = r.words(); !words.empty()) {
+    warnings.push_back("archiver \"" + *command + "\" succeeded and said: " + words);
+    if (end.strict) {
+      *err = strictFailure(warnings.size());
+      done = false;
     }
   }
-
   // Without a compressed copy the night's list would be gone: delete the
   // text only once the archiver has succeeded.
-  if (end.deleteRequested) {
-    if (archived) {
-      std::string reason;
-      if (!removeFile(end.list.target, &reason)) {
-        warnings.push_back("cannot delete: " + quoteName(end.list.target) + ": " + reason);
+  if (done && end.deleteRequested) {
+    std::string reason;
+    if (!removeFile(end.list.target, &reason)) {
+      warnings.push_back("cannot delete: " + quoteName(end.list.target) + ": " + reason);
+      if (end.strict) {
+        *err = strictFailure(warnings.size());
+        done = false;
       }
-    } else if (std::string kept = keptTextWarning(end); !kept.empty()) {
-      warnings.push_back(std::move(kept));
     }
   }
+  if (!done) {
+    commit.putBack(warnings);
+    putBackArchive(archive, end.archive, warnings);
+    status.finish();
+    return false;
+  }
+  // Done: the archive's copy or mark goes first, so that a run killed from
+  // here on leaves tonight's documents to the next.
+  removeFile(archive.kept);
+  commit.release();
   status.finish();
-  return completed;
+  return true;
 }
 
 }  // namespace kel

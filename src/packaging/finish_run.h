@@ -29,6 +29,8 @@ struct EndOfRun {
   std::string compressedFileCopy;   // working copies, each ending in a blank
   std::string directoryTextCopy;
   bool deleteRequested = false;     // the text deleted once it is compressed
+  std::string archive;              // the archive the archiver writes, when one is selected
+  bool strict = false;              // --strict: the archiver's words fail the run too
   PendingDocument list;             // the Directory Text File
   PendingDocument bulletin;
   // Written only when the command line asks (a target left empty is not):
@@ -47,11 +49,18 @@ struct EndOfRun {
 // all together: should one fail, those before it are put back as they were.
 // Then shows the cursor where the archiver writes, deletes the work files in
 // their order, runs the archiver and, when asked and the archiver
-// succeeded, deletes the Directory Text File; clears the screen. False with "what: file: reason" in *err when
-// a document cannot be completed or the archiver fails (the text is kept
-// then). Warnings are added to `warnings`.
+// succeeded, deletes the Directory Text File; clears the screen. Last
+// night's documents and archive are kept (the archive as a copy) until the
+// archiver has succeeded: should it fail, say something under --strict, or
+// a termination signal come meanwhile, all go back as they were. False with
+// "what: file: reason" in *err when a document cannot be completed or put
+// in place or the archiver fails (empty after a signal). Warnings are added
+// to `warnings`.
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
                std::vector<std::string>& warnings);
+
+// The last line of a run that --strict failed on `warnings` warnings.
+std::string strictFailure(size_t warnings);
 
 // The warning finishRun gives when the delete answer is y and no archiver
 // is selected (the list is kept), or empty: known before the documents are

@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -117,15 +118,92 @@ long numberAfter(const std::string& name, const std::string& marker, bool counte
 
 bool processEnded(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
+// This program's kinds of names, in the order a clean-up deals with them:
+// last night's documents back first, then the archive, and the
+// temporaries, which tell that a run was not done, last.
+enum class Kind { kKept, kArchiveCopy, kNoArchive, kTemporary };
+
+struct Owner {
+  long pid = 0;  // 0: none of this program's names
+  Kind kind = Kind::kTemporary;
+  size_t at = 0;  // where the kind's part begins: the file's own name before it
+};
+
+Owner ownerOf(const std::string& name) {
+  if (long pid = numberAfter(name, ".kel-tmp.", true); pid > 0) {
+    return {pid, Kind::kTemporary, name.rfind(".kel-tmp.")};
+  }
+  const std::pair<const char*, Kind> kept[] = {
+      {".kel-old.", Kind::kKept}, {".kel-arc.", Kind::kArchiveCopy}, {".kel-none.", Kind::kNoArchive}};
+  for (const auto& [marker, kind] : kept) {
+    if (long pid = numberAfter(name, marker, false); pid > 0) return {pid, kind, name.rfind(marker)};
+  }
+  return {};
+}
+
 }  // namespace
 
-long temporaryOwner(const std::string& name) {
-  if (long pid = numberAfter(name, ".kel-tmp.", true); pid > 0) return pid;
-  return numberAfter(name, ".kel-old.", false);
-}
+long temporaryOwner(const std::string& name) { return ownerOf(name).pid; }
 
 std::string keptNameFor(const std::string& target) {
   return target + ".kel-old." + std::to_string(getpid());
+}
+
+std::string keptArchiveNameFor(const std::string& archive) {
+  return archive + ".kel-arc." + std::to_string(getpid());
+}
+
+std::string noArchiveNameFor(const std::string& archive) {
+  return archive + ".kel-none." + std::to_string(getpid());
+}
+
+bool createEmptyFile(const std::string& path, std::string* err) {
+  int fd = createNewFile(path, err);
+  if (fd < 0) return false;
+  if (::close(fd) == 0) return true;
+  if (err) *err = systemReason(errno);
+  unlink(path.c_str());
+  return false;
+}
+
+bool copyFileAs(const std::string& from, const std::string& to, std::string* err) {
+  int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) {
+    if (err) *err = systemReason(errno);
+    return false;
+  }
+  std::string temporary;
+  int out = createTemporaryFor(from, &temporary, err);
+  bool ok = out >= 0;
+  char buf[65536];
+  while (ok) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR && pendingTermination() == 0) continue;
+    if (n <= 0) {
+      if (n < 0 && err) *err = systemReason(errno);
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR && pendingTermination() == 0) continue;
+      if (w < 0) {
+        if (err) *err = systemReason(errno);
+        ok = false;
+      } else {
+        done += w;
+      }
+    }
+  }
+  ::close(in);
+  ok = ok && copyOwnerAndMode(out, from, err);
+  if (out >= 0 && ::close(out) != 0 && ok) {
+    if (err) *err = systemReason(errno);
+    ok = false;
+  }
+  ok = ok && renameFile(temporary, to, err);
+  if (!ok && !temporary.empty()) unlink(temporary.c_str());
+  return ok;
 }
 
 void removeStaleTemporaries(const std::vector<TemporaryPlace>& places) {
@@ -133,12 +211,13 @@ void removeStaleTemporaries(const std::vector<TemporaryPlace>& places) {
   struct Stale {
     int dir;  // descriptor of the place's directory
     std::string name;
-    long pid;
-    bool kept;  // last night's document, kept while a run put its own in place
+    Owner owner;
   };
   std::vector<DIR*> open;
   std::vector<Stale> stale;
-  std::set<long> unfinished;  // runs that died with a temporary not yet in place
+  // Runs that died before they were done: a temporary not yet in place, or
+  // the archiver still at work.
+  std::set<long> unfinished;
   for (const TemporaryPlace& place : places) {
     DIR* d = opendir(place.dir.c_str());
     if (!d) continue;
@@ -147,29 +226,33 @@ void removeStaleTemporaries(const std::vector<TemporaryPlace>& places) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
       if (name.compare(0, place.prefix.size(), place.prefix) != 0) continue;
-      long pid = temporaryOwner(name);
-      if (pid <= 0 || (pid != self && !processEnded(pid))) continue;
+      const Owner owner = ownerOf(name);
+      if (owner.pid <= 0 || (owner.pid != self && !processEnded(owner.pid))) continue;
       struct stat st;
       if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-      const bool kept = numberAfter(name, ".kel-tmp.", true) == 0;
-      if (!kept) unfinished.insert(pid);
-      stale.push_back({fd, std::move(name), pid, kept});
+      if (owner.kind != Kind::kKept) unfinished.insert(owner.pid);
+      stale.push_back({fd, std::move(name), owner});
     }
   }
+  // Should this clean-up itself be cut short, what tells that the run was
+  // not done goes last.
+  std::stable_sort(stale.begin(), stale.end(),
+                   [](const Stale& a, const Stale& b) { return a.owner.kind < b.owner.kind; });
   for (const Stale& s : stale) {
-    // A run killed while it put its documents in place: while one of its
-    // temporaries remains, in any of the places, or the document is gone
-    // (it was renamed aside), the kept one is last night's and goes back.
-    // (Kept as a second name of the document, the rename does nothing and
-    // the name goes below.) A place listed twice finds its names gone.
-    if (s.kept) {
-      const std::string document = s.name.substr(0, s.name.rfind(".kel-old."));
-      struct stat st;
-      const bool gone =
-          fstatat(s.dir, document.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-      if ((gone || unfinished.count(s.pid) != 0) && (gone || S_ISREG(st.st_mode))) {
-        renameat(s.dir, s.name.c_str(), s.dir, document.c_str());
-      }
+    // A run that was not done: last night's document (or archive) goes
+    // back. (Kept as a second name of the document, the rename does nothing
+    // and the name goes below.) A place listed twice finds its names gone.
+    const std::string file = s.name.substr(0, s.owner.at);
+    struct stat st;
+    const bool gone = fstatat(s.dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    const bool back = unfinished.count(s.owner.pid) != 0 && (gone || S_ISREG(st.st_mode));
+    if (back && (s.owner.kind == Kind::kKept || s.owner.kind == Kind::kArchiveCopy)) {
+      renameat(s.dir, s.name.c_str(), s.dir, file.c_str());
+    }
+    // There was no archive: what the archiver left at its name goes, once.
+    if (back && s.owner.kind == Kind::kNoArchive && !gone &&
+        fstatat(s.dir, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      unlinkat(s.dir, file.c_str(), 0);
     }
     unlinkat(s.dir, s.name.c_str(), 0);
   }

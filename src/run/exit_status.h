@@ -8,7 +8,7 @@ namespace kel {
 // the shell's, so the two read alike.
 enum ExitStatus : int {
   kExitCompleted = 0,  // tonight's documents are in place (or --help, --version written)
-  kExitFailed = 1,     // last night's stay, unless only the archiver failed
+  kExitFailed = 1,     // last night's documents stay
   kExitUsage = 2,      // a bad command line: nothing was started
 };
 

@@ -46,8 +46,8 @@ void printUsage(std::FILE* to) {
       "  -h, --help            show this text\n"
       "      --version         show the version\n"
       "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
-      "(the reason on standard error; last night's documents stay unless only the\n"
-      "archiver failed), 2 a bad command line. See kel_lst(1).\n",
+      "(the reason on standard error; last night's documents stay), 2 a bad command\n"
+      "line. See kel_lst(1).\n",
       to);
 }
 

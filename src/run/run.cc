@@ -180,11 +180,6 @@ bool createDocument(PendingDocument& doc, const std::string& target, const std::
   return true;
 }
 
-std::string strictFailure(size_t warnings) {
-  return "failed by --strict on " + std::to_string(warnings) +
-         (warnings == 1 ? " warning" : " warnings");
-}
-
 class Run {
  public:
   Run(RunEnvironment& env, RunReport* report, RunSummary* summary)
@@ -254,17 +249,14 @@ class Run {
       // The warning the end of the run would give is known now.
       if (std::string kept = keptTextWarning(end_); !kept.empty()) report_->warn(std::move(kept));
       if (!report_->warnings.empty()) {
-        report_->error = strictFailure(report_->warnings.size()) + "; last night's documents stay";
+        report_->error = strictFailure(report_->warnings.size());
         return fail();
       }
     }
+    // Under --strict what the archiver says fails the run there, with last
+    // night's documents put back.
     bool completed = finishRun(end_, status_, env_.commands, &report_->error, report_->warnings);
-    if (completed && env_.strict && !report_->warnings.empty()) {
-      report_->error = strictFailure(report_->warnings.size()) +
-                       " after tonight's documents were put in place";
-      return kExitFailed;
-    }
-    // A signal during the archiver: the documents are in place, but the
+    // A signal during the archiver: last night's documents are back, and the
     // caller must still learn how the run ended.
     if (interrupted()) return kExitFailed;
     if (completed && summary_) summarise();
@@ -343,8 +335,17 @@ class Run {
       if (target->empty() || !followLinks(*target, &path, &ignored)) continue;
       places.push_back({directoryOf(path), baseNameOf(path) + ".kel-"});
     }
-    // An archiver killed outright leaves its temporary beside the archive.
+    // An archiver killed outright leaves its temporary beside the archive;
+    // a run killed while it worked, the copy of last night's archive (beside
+    // the file a linked archive names).
     places.push_back({directoryOf(files_.compressed), baseNameOf(files_.compressed) + "."});
+    if (std::optional<std::string> archive =
+            archiveFileFor(settings_.compressionLetter(), files_.compressed)) {
+      std::string path, ignored;
+      if (followLinks(*archive, &path, &ignored) && path != *archive) {
+        places.push_back({directoryOf(path), baseNameOf(path) + ".kel-"});
+      }
+    }
     removeStaleTemporaries(places);
     for (const std::string& work : {files_.holdFile, files_.newFile}) {
       if (!isDirectory(work)) removeFile(work);
@@ -460,6 +461,8 @@ class Run {
     end_.compressedFileCopy = std::move(archived.compressedFileCopy);
     end_.directoryTextCopy = std::move(archived.directoryTextCopy);
     end_.deleteRequested = settings_.deleteRequested();
+    end_.archive = archiveFileFor(end_.compressionLetter, files_.compressed).value_or("");
+    end_.strict = env_.strict;
   }
 
   // Each setting as written.

@@ -242,6 +242,62 @@ TEST(Commit, KilledWhileTheDocumentsWentIntoPlace) {
   }
 }
 
+// Killed (SIGKILL, a power cut) while the archiver works, tonight's
+// documents in place and last night's kept with a copy of last night's
+// archive (or the mark that there was none): the next run puts last
+// night's list, bulletin and archive back, with their permissions, before
+// anything else, so that even when it fails they are last night's.
+TEST(Commit, KilledWhileTheArchiverWorks) {
+  for (bool archiveLastNight : {true, false}) {
+    for (bool nextFails : {true, false}) {
+      SCOPED_TRACE(std::string(archiveLastNight ? "an archive" : "no archive") +
+                   (nextFails ? ", the next run fails" : ", the next run completes"));
+      Board board;
+      const std::string pkzip = (fs::path(KEL_HELPER_DIR) / "pkzip").string();
+      if (archiveLastNight) {
+        ASSERT_TRUE(board.archiveLastNight());
+        ASSERT_EQ(chmod((board / "MLIST.ZIP").c_str(), 0600), 0);
+      }
+      ASSERT_EQ(chmod((board / "BULLET1.TXT").c_str(), 0640), 0);
+      const Snapshot lastNight = board.snapshot();
+      const Modes modes = modesOf(board.dir());
+      const fs::path pidFile = board.dir().parent_path() / "archiver.pid";
+      // Half an archive in place, then at work for ever.
+      board.replaceHelper("pkzip", "printf half >>MLIST.ZIP; echo $$ >" + pidFile.string() +
+                                       "; while :; do sleep 0.02; done");
+      Launch how;
+      how.during = [&](pid_t pid) {
+        const std::string archiver = readFile(pidFile);
+        if (archiver.empty()) return false;
+        kill(pid, SIGKILL);
+        kill(-std::atoi(archiver.c_str()), SIGKILL);
+        return true;
+      };
+      Outcome killed = board.run(how);
+      ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
+      const Snapshot left = board.snapshot();
+      EXPECT_NE(left.at("MLIST.TXT"), lastNight.at("MLIST.TXT")) << "tonight's list in place";
+      EXPECT_EQ(leftovers(left).size(), 3u) << "both documents kept, the archive's copy or mark";
+
+      board.replaceHelper("pkzip", "exec " + pkzip + " \"$@\"");
+      if (nextFails) board.replaceHelper("sort.exe", "exit 3");
+      Outcome o = board.run();
+      if (nextFails) {
+        EXPECT_TRUE(o.exited(1)) << o.describe();
+        EXPECT_EQ(o.err, "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
+        EXPECT_EQ(board.snapshot(), lastNight);
+        EXPECT_EQ(modesOf(board.dir()), modes);
+      } else {
+        EXPECT_TRUE(o.exited(0)) << o.describe();
+        EXPECT_EQ(o.err, "");
+        EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
+        EXPECT_NE(board.read("MLIST.ZIP"), left.at("MLIST.ZIP"));
+        EXPECT_TRUE(leftovers(board.snapshot()).empty());
+      }
+    }
+  }
+}
+
 // Links planted under the names the run will make its files under, all
 // pointing at a file outside the board: none is written through, and the
 // run completes.

@@ -124,7 +124,6 @@ TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
     const std::string fault = c.fault;
     if (fault == "KEL") fs::remove(board / "KEL.DAT");
     else board.replaceHelper(fault, std::string("printf '") + c.words + "\\n' >&2; exit 3");
-    const std::string lastNightList = board.read("MLIST.TXT");
     const Snapshot before = board.snapshot();
     test::PtyTerminal term;
     ASSERT_TRUE(term.start(board.commandLine(false), {}, board.dir().string()));
@@ -139,13 +138,7 @@ TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
           << term.raw();
     }
     EXPECT_EQ(term.raw().find("\x1b[2Jzip"), std::string::npos);
-    if (fault == "pkzip") {
-      // The archiver comes once tonight's documents are in place.
-      EXPECT_NE(board.read("MLIST.TXT"), lastNightList);
-      EXPECT_TRUE(leftovers(board.snapshot()).empty());
-    } else {
-      EXPECT_EQ(board.snapshot(), before);
-    }
+    EXPECT_EQ(board.snapshot(), before);
   }
 }
 

@@ -423,25 +423,5 @@ TEST(Strict, AnyWarningFailsTheRunAndLastNightsStay) {
   EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
 }
 
-// The archiver runs on the list in place: what it says, though it
-// succeeds, can fail the run only once tonight's documents are there, and
-// the last line says so.
-TEST(Strict, AnArchiverThatSucceedsAndSpeaksFailsTheRunAfterThePlacing) {
-  Board board;
-  const std::string lastNight = board.read("MLIST.TXT");
-  board.replaceHelper("pkzip", "echo 'pkzip: note' >&2; exec " +
-                                   (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
-  Launch how;
-  how.args = {"--strict"};
-  Outcome o = board.run(how);
-  EXPECT_TRUE(o.exited(1)) << o.describe();
-  EXPECT_EQ(o.err,
-            "kel_lst: warning: archiver \"pkzip MLIST  MLIST.TXT \" succeeded and said: pkzip: note\n"
-            "kel_lst: failed by --strict on 1 warning after tonight's documents were put in place\n");
-  EXPECT_NE(board.read("MLIST.TXT"), lastNight);
-  EXPECT_TRUE(fs::exists(board / "MLIST.ZIP"));
-  EXPECT_TRUE(leftovers(board.snapshot()).empty());
-}
-
 }  // namespace
 }  // namespace kel::faults

@@ -1,7 +1,8 @@
 // External programs that fail, crash or are missing. A sorter's fault ends
-// the run before anything is put in place; an archiver's comes after the
-// documents are in place, so it keeps the new list, whatever the delete
-// answer says, and makes no archive.
+// the run before anything is put in place; an archiver's comes once the
+// documents are in place, and puts last night's documents and archive back.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "faults/faults_support.h"
@@ -101,24 +102,70 @@ TEST(Programs, AFailingLargeCategorySorterEndsTheRun) {
   }
 }
 
-TEST(Programs, AFailingCrashingOrMissingArchiverKeepsTheList) {
+// An archiver that fails in any way, or speaks under --strict: last night's
+// list, bulletin and archive are back as they were, bytes and permissions
+// (a list and an archive linked elsewhere stay links, the files they name
+// put back), whatever the delete answer; an archive made where there was
+// none is gone. The run's last line is the archiver's failure, as ever.
+TEST(Programs, AFailingCrashingOrMissingArchiverLeavesLastNightsDocumentsAndArchive) {
+  struct Case {
+    std::string script;  // empty: the helper is missing
+    std::string message;
+    bool strict = false;
+  };
+  std::vector<Case> cases;
   for (const ProgramCase& c : kFailures) {
-    for (const char* deleteAnswer : {"n", "y"}) {
-      SCOPED_TRACE(std::string(c.script) + " / delete " + deleteAnswer);
-      Board board;
-      board.setSetting(7, deleteAnswer);
-      const std::string lastNight = board.read("MLIST.TXT");
-      if (*c.script) board.replaceHelper("pkzip", expand(c.script, "pkzip", ""));
-      else board.removeHelper("pkzip");
-      Outcome o = board.run();
-      EXPECT_TRUE(o.exited(1)) << o.describe();
-      EXPECT_EQ(o.err, "kel_lst: archiver failed: " + expand(c.reason, "pkzip", kZipCommand) + "\n");
-      // Tonight's list, complete, stays for the operator.
-      const std::string list = board.read("MLIST.TXT");
-      EXPECT_NE(list, lastNight);
-      EXPECT_NE(list.find("Total Files in BBS"), std::string::npos);
-      EXPECT_FALSE(fs::exists(board / "MLIST.ZIP"));
-      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    cases.push_back({expand(c.script, "pkzip", ""),
+                     "kel_lst: archiver failed: " + expand(c.reason, "pkzip", kZipCommand) + "\n"});
+  }
+  // A hard link would not keep last night's archive from this one.
+  cases.push_back({"printf half >>MLIST.ZIP; exit 2",
+                   "kel_lst: archiver failed: " + std::string(kZipCommand) + " exited with status 2\n"});
+  cases.push_back({"echo 'pkzip: note' >&2; exec " + (fs::path(KEL_HELPER_DIR) / "pkzip").string() +
+                       " \"$@\"",
+                   "kel_lst: warning: archiver " + std::string(kZipCommand) +
+                       " succeeded and said: pkzip: note\n"
+                       "kel_lst: failed by --strict on 1 warning; last night's documents stay\n",
+                   true});
+  enum Arrangement { kNoArchive, kArchive, kLinked };
+  for (const Case& c : cases) {
+    for (Arrangement a : {kNoArchive, kArchive, kLinked}) {
+      for (const char* deleteAnswer : {"n", "y"}) {
+        SCOPED_TRACE(c.script + " / " +
+                     (a == kNoArchive ? "no archive" : a == kArchive ? "an archive" : "linked") +
+                     " / delete " + deleteAnswer);
+        Board board;
+        board.setSetting(7, deleteAnswer);
+        const fs::path shared = board.dir().parent_path() / "shared";
+        fs::create_directory(shared);
+        if (a != kNoArchive) {
+          ASSERT_TRUE(board.archiveLastNight());
+        }
+        if (a == kLinked) {
+          fs::rename(board / "MLIST.TXT", shared / "list.txt");
+          fs::rename(board / "MLIST.ZIP", shared / "arc.zip");
+          fs::create_symlink("../shared/list.txt", board / "MLIST.TXT");
+          fs::create_symlink("../shared/arc.zip", board / "MLIST.ZIP");
+        }
+        ASSERT_EQ(chmod((board / "MLIST.TXT").c_str(), 0640), 0);
+        ASSERT_EQ(chmod((board / "BULLET1.TXT").c_str(), 0604), 0);
+        if (a != kNoArchive) {
+          ASSERT_EQ(chmod((board / "MLIST.ZIP").c_str(), 0600), 0);
+        }
+        const Snapshot before = board.snapshot(), sharedBefore = snapshotOf(shared);
+        const Modes modes = modesOf(board.dir()), sharedModes = modesOf(shared);
+        if (!c.script.empty()) board.replaceHelper("pkzip", c.script);
+        else board.removeHelper("pkzip");
+        Launch how;
+        if (c.strict) how.args = {"--strict"};
+        Outcome o = board.run(how);
+        EXPECT_TRUE(o.exited(1)) << o.describe();
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(board.snapshot(), before);
+        EXPECT_EQ(snapshotOf(shared), sharedBefore);
+        EXPECT_EQ(modesOf(board.dir()), modes);
+        EXPECT_EQ(modesOf(shared), sharedModes);
+      }
     }
   }
 }

@@ -211,18 +211,19 @@ TEST(Signals, AHelperThatWritesToTheTerminalUnderTostop) {
   }
 }
 
-// A signal while the archiver works: tonight's documents are in place by
-// then and stay, complete; the archiver is ended with the run, last night's
-// archive stays whole, and the run ends by the signal with nothing left.
+// A signal while the archiver works: the archiver is ended with the run,
+// last night's documents and archive are put back as they were, and the
+// run ends by the signal with nothing left.
 TEST(Signals, WhileTheArchiverWorks) {
   for (int sig : kSignals) {
     SCOPED_TRACE(strsignal(sig));
     Board board;
     ASSERT_TRUE(board.run().exited(0));
-    const std::string lastArchive = board.read("MLIST.ZIP");
+    // Last night's as no run tonight would write them.
+    for (const char* doc : {"MLIST.TXT", "BULLET1.TXT"}) board.write(doc, board.read(doc) + "last night\r\n");
+    const Snapshot lastNight = board.snapshot();
     const fs::path pidFile = board.dir().parent_path() / "archiver.pid";
-    board.replaceHelper("pkzip", "echo $$ >" + pidFile.string() + "; sleep 30; exec " +
-                                     (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
+    board.replaceHelper("pkzip", "echo $$ >" + pidFile.string() + "; printf half >>MLIST.ZIP; sleep 30");
     Launch how;
     how.during = [&](pid_t pid) {
       if (readFile(pidFile).empty()) return false;
@@ -232,10 +233,7 @@ TEST(Signals, WhileTheArchiverWorks) {
     Outcome o = board.run(how);
     EXPECT_TRUE(o.killedBy(sig)) << o.describe();
     EXPECT_EQ(o.err, "");
-    EXPECT_NE(board.read("MLIST.TXT").find("Total Files in BBS"), std::string::npos);
-    EXPECT_NE(board.read("BULLET1.TXT").find("Master List of Files"), std::string::npos);
-    EXPECT_EQ(board.read("MLIST.ZIP"), lastArchive);
-    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    EXPECT_EQ(board.snapshot(), lastNight);
     const pid_t archiver = static_cast<pid_t>(std::atol(readFile(pidFile).c_str()));
     EXPECT_FALSE(running(archiver)) << "the archiver is still running";
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "console/status_screen.h"
 #include "packaging/finish_run.h"
@@ -30,6 +31,8 @@ class FakeArchiver : public CommandInterpreter {
     CommandResult r;
     r.started = true;
     if (mode_ == Archiver::Fails) {
+      // Half an archive, written in place over last night's when there is one.
+      std::ofstream("MLIST.ZIP", std::ios::app) << "half";
       r.exitStatus = 3;
     } else {
       writeFile("MLIST.ZIP", listAtArchiveTime);
@@ -59,6 +62,7 @@ class FinishRunTest : public ::testing::Test {
     end.compressedFileCopy = "MLIST ";
     end.directoryTextCopy = "MLIST.TXT ";
     end.deleteRequested = deleteRequested;
+    end.archive = "MLIST.ZIP";
     end.workFiles = {"hold_fil", "new_fil"};
     open(end.list, "MLIST.TXT", "tonight's list\n");
     open(end.bulletin, "BULLET1.TXT", "tonight's bulletin\n");
@@ -91,6 +95,9 @@ struct Report {
   }
 };
 
+// The archiver is the last step that can fail: until it has succeeded
+// last night's documents and archive are kept, and should it fail all go
+// back as they were, whatever the delete answer.
 TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
   struct Case {
     bool deleteRequested;
@@ -111,38 +118,50 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
       {false, Archiver::Fails, false, kept, "archiver failed: ", ""},
       {false, Archiver::NotSelected, true, kept, "", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "delete " << c.deleteRequested << ", archiver "
-                                    << static_cast<int>(c.archiver));
-    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
-    EndOfRun end;
-    prepare(end, c.archiver == Archiver::NotSelected ? "Z" : "z", c.deleteRequested);
-    FakeArchiver archiver(c.archiver);
-    Report report;
+  for (bool archiveLastNight : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "delete " << c.deleteRequested << ", archiver "
+                                        << static_cast<int>(c.archiver) << ", archive last night "
+                                        << archiveLastNight);
+      for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+      EndOfRun end;
+      prepare(end, c.archiver == Archiver::NotSelected ? "Z" : "z", c.deleteRequested);
+      std::vector<std::string> expected = c.files;
+      if (archiveLastNight) {
+        writeFile("MLIST.ZIP", "last night's archive");
+        if (!c.completes || c.archiver == Archiver::NotSelected) expected.push_back("MLIST.ZIP");
+      }
+      FakeArchiver archiver(c.archiver);
+      Report report;
 
-    EXPECT_EQ(report.finish(end, status_, archiver), c.completes);
+      EXPECT_EQ(report.finish(end, status_, archiver), c.completes);
 
-    EXPECT_EQ(files(), c.files);
-    EXPECT_EQ(report.error.rfind(c.error, 0), 0u) << report.error;
-    EXPECT_EQ(report.error.empty(), *c.error == '\0') << report.error;
-    if (*c.warning) {
-      ASSERT_EQ(report.warnings.size(), 1u);
-      EXPECT_EQ(report.warnings[0].rfind(c.warning, 0), 0u) << report.warnings[0];
-    } else {
-      EXPECT_TRUE(report.warnings.empty()) << report.warnings[0];
+      EXPECT_EQ(files(), expected);
+      EXPECT_EQ(report.error.rfind(c.error, 0), 0u) << report.error;
+      EXPECT_EQ(report.error.empty(), *c.error == '\0') << report.error;
+      if (*c.warning) {
+        ASSERT_EQ(report.warnings.size(), 1u);
+        EXPECT_EQ(report.warnings[0].rfind(c.warning, 0), 0u) << report.warnings[0];
+      } else {
+        EXPECT_TRUE(report.warnings.empty()) << report.warnings[0];
+      }
+      if (c.archiver == Archiver::NotSelected) {
+        EXPECT_TRUE(archiver.commands.empty());
+      } else {
+        ASSERT_EQ(archiver.commands.size(), 1u);
+        EXPECT_EQ(archiver.commands[0], "pkzip MLIST  MLIST.TXT ");
+        // The archiver reads the complete new list, already in place.
+        EXPECT_EQ(archiver.listAtArchiveTime, "tonight's list\r\n");
+      }
+      const std::string night = c.completes ? "tonight's" : "last night's";
+      if (fs::exists("MLIST.TXT")) {
+        EXPECT_EQ(readFile("MLIST.TXT"), night + " list\r\n");
+      }
+      EXPECT_EQ(readFile("BULLET1.TXT"), night + " bulletin\r\n");
+      if (archiveLastNight && !c.completes) {
+        EXPECT_EQ(readFile("MLIST.ZIP"), "last night's archive");
+      }
     }
-    if (c.archiver == Archiver::NotSelected) {
-      EXPECT_TRUE(archiver.commands.empty());
-    } else {
-      ASSERT_EQ(archiver.commands.size(), 1u);
-      EXPECT_EQ(archiver.commands[0], "pkzip MLIST  MLIST.TXT ");
-      // The archiver reads the complete new list, already in place.
-      EXPECT_EQ(archiver.listAtArchiveTime, "tonight's list\r\n");
-    }
-    if (fs::exists("MLIST.TXT")) {
-      EXPECT_EQ(readFile("MLIST.TXT"), "tonight's list\r\n");
-    }
-    EXPECT_EQ(readFile("BULLET1.TXT"), "tonight's bulletin\r\n");
   }
 }
 

@@ -62,10 +62,11 @@ TEST(FileOps, SameFileByIdentityOrByPathBeforeItExists) {
   for (const Case& c : cases) EXPECT_EQ(sameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
-// What a run killed at each moment of putting its documents in place
-// leaves, and what the next run's clean-up makes of it: last night's list
-// back while the run had not put all of its documents in place, tonight's
-// when it had; no temporary or kept document either way.
+// What a run killed at each moment of putting its documents in place, and
+// of the archiver's work, leaves, and what the next run's clean-up makes of
+// it: last night's list and archive back while the run was not done,
+// tonight's when it was; no temporary, kept document or archive's copy
+// either way.
 TEST(FileOps, StaleTemporariesOfAKilledRunGoAndLastNightsComesBack) {
   pid_t dead = fork();
   if (dead == 0) _exit(0);
@@ -74,7 +75,8 @@ TEST(FileOps, StaleTemporariesOfAKilledRunGoAndLastNightsComesBack) {
   struct Case {
     const char* moment;
     std::function<void(const testing::TempDir&)> leave;
-    const char* list;  // what MLIST.TXT holds afterwards
+    const char* list;  // what MLIST.TXT holds afterwards; null: none
+    const char* archive = nullptr;  // what MLIST.ZIP holds afterwards; null: none
   };
   auto link = [](const testing::TempDir& d, const std::string& from, const std::string& to) {
     ASSERT_EQ(::link(d.file(from).c_str(), d.file(to).c_str()), 0);
@@ -114,6 +116,35 @@ TEST(FileOps, StaleTemporariesOfAKilledRunGoAndLastNightsComesBack) {
          d.write("MLIST.TXT.kel-tmp." + n + "-1", "half");
        },
        "last night"},
+      {"all in place, the archive's copy half made",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "last night");
+         d.write("MLIST.ZIP", "last night's archive");
+         d.write("MLIST.ZIP.kel-tmp." + n, "last");
+       },
+       "last night", "last night's archive"},
+      {"all in place, the archiver at work on last night's archive",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "tonight");
+         d.write("MLIST.TXT.kel-old." + n, "last night");
+         d.write("MLIST.ZIP", "last night's archive, half changed");
+         d.write("MLIST.ZIP.kel-arc." + n, "last night's archive");
+       },
+       "last night", "last night's archive"},
+      {"all in place, the archiver at work where there was no archive",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "tonight");
+         d.write("MLIST.TXT.kel-old." + n, "last night");
+         d.write("MLIST.ZIP", "tonight's archive");
+         d.write("MLIST.ZIP.kel-none." + n, "");
+       },
+       "last night"},
+      {"the archiver done, the list deleted as asked, its kept copy not yet removed",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT.kel-old." + n, "last night");
+         d.write("MLIST.ZIP", "tonight's archive");
+       },
+       nullptr, "tonight's archive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.moment);
@@ -125,10 +156,17 @@ TEST(FileOps, StaleTemporariesOfAKilledRunGoAndLastNightsComesBack) {
     dir.write("MLIST.TXT.kel-tmp.", "no number");
     dir.write("MLIST.TXT.kel-old." + n + "-1", "not a kept name");
     removeStaleTemporaries({{dir.path(), ""}});
-    EXPECT_EQ(dir.read("MLIST.TXT"), c.list);
-    EXPECT_EQ(testing::listDir(dir.path()),
-              (std::vector<std::string>{live, "MLIST.TXT", "MLIST.TXT.kel-old." + n + "-1",
-                                        "MLIST.TXT.kel-tmp."}));
+    std::vector<std::string> left = {live};
+    if (c.list) {
+      EXPECT_EQ(dir.read("MLIST.TXT"), c.list);
+      left.push_back("MLIST.TXT");
+    }
+    left.insert(left.end(), {"MLIST.TXT.kel-old." + n + "-1", "MLIST.TXT.kel-tmp."});
+    if (c.archive) {
+      EXPECT_EQ(dir.read("MLIST.ZIP"), c.archive);
+      left.push_back("MLIST.ZIP");
+    }
+    EXPECT_EQ(testing::listDir(dir.path()), left);
   }
 }
 
