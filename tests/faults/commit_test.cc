@@ -298,6 +298,22 @@ TEST(Commit, KilledWhileTheArchiverWorks) {
   }
 }
 
+// Last night's archive cannot be read, so no copy of it can be kept: the
+// run ends before anything is put in place.
+TEST(Commit, LastNightsArchiveThatCannotBeKept) {
+  Board board;
+  ASSERT_TRUE(board.archiveLastNight());
+  const Snapshot before = board.snapshot();
+  Launch how;
+  how.unprivileged = true;
+  how.beforeStart = [&](pid_t) { ASSERT_EQ(chmod((board / "MLIST.ZIP").c_str(), 0), 0); };
+  Outcome o = board.run(how);
+  ASSERT_EQ(chmod((board / "MLIST.ZIP").c_str(), 0644), 0);
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  EXPECT_EQ(o.err, "kel_lst: cannot keep last night's archive: \"MLIST.ZIP\": Permission denied\n");
+  EXPECT_EQ(board.snapshot(), before);
+}
+
 // Links planted under the names the run will make its files under, all
 // pointing at a file outside the board: none is written through, and the
 // run completes.

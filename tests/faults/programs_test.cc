@@ -170,6 +170,21 @@ TEST(Programs, AFailingCrashingOrMissingArchiverLeavesLastNightsDocumentsAndArch
   }
 }
 
+// The documents the command line asks for go back too: last night's UTF-8
+// copy as it was, a new-files list that was not there last night gone.
+TEST(Programs, AFailingArchiverPutsBackTheCommandLinesDocumentsToo) {
+  Board board;
+  board.write("files.txt", "last night's copy\n");
+  const Snapshot before = board.snapshot();
+  board.replaceHelper("pkzip", "exit 3");
+  Launch how;
+  how.args = {"--utf8=files.txt", "--new-list=NEW.TXT", "--new-since=1994-01-01"};
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  EXPECT_EQ(o.err, "kel_lst: archiver failed: " + std::string(kZipCommand) + " exited with status 3\n");
+  EXPECT_EQ(board.snapshot(), before);
+}
+
 // Helpers that succeed but write on standard error: the run completes and
 // says what they said, a sorter's text once however many categories.
 TEST(Programs, WhatASucceedingHelperSaidIsAWarning) {
