@@ -34,9 +34,10 @@ bool putInPlace(PendingDocument& doc, std::string* err) {
   return true;
 }
 
-// Last night's first document stays under a name of its own until the
-// second is in place too: a hard link, so the document is never missing,
-// or where links cannot be made, the document renamed.
+// Last night's document stays under a name of its own until those after it
+// (and the archiver, when there is one) have succeeded: a hard link, so the
+// document is never missing, or where links cannot be made, the document
+// renamed.
 struct Kept {
   std::string name;  // empty: there was no document to keep
   bool linked = false;
