@@ -27,8 +27,8 @@ pid_t endedProcess() {
 
 // The sorter tells its number and waits for `go` before it sorts.
 void holdInSorter(const Board& board, const fs::path& pidFile, const fs::path& go) {
-  board.replaceHelper("sort.exe", "echo $$ >" + pidFile.string() + "; while [ ! -e " + go.string() +
-                                      " ]; do sleep 0.02; done; exec " +
+  board.replaceHelper("sort.exe", "echo $$ >" + pidFile.string() + "; " + waitForGoAhead(go) +
+                                      "; exec " +
                                       (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
 }
 

@@ -215,10 +215,10 @@ TEST(TerminalEnd, WithoutAnAlternateScreenBlankInTheTerminalsColours) {
 TEST(TerminalEnd, AResizeDuringTheRunIsFollowed) {
   Board board;
   const fs::path go = board.dir().parent_path() / "go";
-  const std::string wait = "while [ ! -e " + go.string() + " ]; do sleep 0.05; done; ";
+  const std::string wait = waitForGoAhead(go) + "; ";
   board.replaceHelper("sort.exe", wait + "exec " + (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
   const fs::path go2 = board.dir().parent_path() / "go2";
-  board.replaceHelper("pkzip", "while [ ! -e " + go2.string() + " ]; do sleep 0.05; done; exec " +
+  board.replaceHelper("pkzip", waitForGoAhead(go2) + "; exec " +
                                    (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
   test::PtyTerminal term(20, 60);
   ASSERT_TRUE(term.start(board.commandLine(false), {}, board.dir().string()));
@@ -245,8 +245,7 @@ TEST(TerminalEnd, AResizeDuringTheRunIsFollowed) {
 TEST(TerminalEnd, AWindowMadeSmallerDuringTheRunShowsTheTopLeft) {
   // The helper waits for `go`; `go` + ".held" says it has started.
   auto holdAt = [](Board& board, const std::string& helper, const fs::path& go) {
-    const std::string wait = "touch " + go.string() + ".held; while [ ! -e " + go.string() +
-                             " ]; do sleep 0.05; done; exec ";
+    const std::string wait = "touch " + go.string() + ".held; " + waitForGoAhead(go) + "; exec ";
     const std::string real = (fs::path(KEL_HELPER_DIR) / helper).string();
     board.replaceHelper(helper, wait + real + (helper == "pkzip" ? " \"$@\"" : ""));
   };

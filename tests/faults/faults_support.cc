@@ -281,4 +281,9 @@ long currentSystemCall(pid_t pid) {
 
 bool waitingForInput(pid_t pid) { return currentSystemCall(pid) == 271; }  // ppoll
 
+std::string waitForGoAhead(const fs::path& go) {
+  return "while [ ! -e " + go.string() + " ]; do [ -d " + go.parent_path().string() +
+         " ] || exit 1; sleep 0.02; done";
+}
+
 }  // namespace kel::faults

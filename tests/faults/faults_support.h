@@ -96,6 +96,11 @@ class Board {
   fs::path root_, dir_, program_, helpers_;
 };
 
+// The start of a helper script that waits until `go` exists. It gives up
+// once the test's scratch directory (go's) is gone, so a test that fails
+// before its go-ahead leaves no helper waiting for ever.
+std::string waitForGoAhead(const fs::path& go);
+
 // True once process `pid` waits for input (in ppoll), as on a FIFO without
 // a writer or without data.
 bool waitingForInput(pid_t pid);

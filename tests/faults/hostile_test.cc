@@ -137,7 +137,7 @@ TEST_P(TerminalGlyphs, TheTerminalGetsGlyphsOnly) {
   // Held in the first category's sorter, which waits for a go-ahead: the
   // screen is brought up to date before an external program runs.
   const fs::path go = board.dir().parent_path() / "go";
-  board.replaceHelper("sort.exe", "while [ ! -e " + go.string() + " ]; do sleep 0.05; done; exec " +
+  board.replaceHelper("sort.exe", waitForGoAhead(go) + "; exec " +
                                       (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
 
   test::PtyTerminal term;

@@ -159,8 +159,8 @@ TEST(Signals, AHangupIgnoredAtTheStartStaysIgnored) {
   Board board;
   const fs::path pidFile = board.dir().parent_path() / "sorter.pid";
   const fs::path go = board.dir().parent_path() / "go";
-  board.replaceHelper("sort.exe", sorterAfter("echo $$ >" + pidFile.string() + "; while [ ! -e " +
-                                              go.string() + " ]; do sleep 0.02; done"));
+  board.replaceHelper("sort.exe",
+                      sorterAfter("echo $$ >" + pidFile.string() + "; " + waitForGoAhead(go)));
   Launch how;
   how.ignoredSignals = {SIGHUP};
   how.during = [&](pid_t pid) {
@@ -188,8 +188,7 @@ TEST(Signals, AHelperThatWritesToTheTerminalUnderTostop) {
     const fs::path go = board.dir().parent_path() / "go";
     const fs::path wrote = board.dir().parent_path() / "wrote";
     board.replaceHelper("sort.exe", sorterAfter("echo from the sorter >/dev/tty; : >" + wrote.string() +
-                                                "; while [ ! -e " + go.string() +
-                                                " ]; do sleep 0.02; done"));
+                                                "; " + waitForGoAhead(go)));
     const Snapshot before = board.snapshot();
     test::PtyTerminal term;
     ASSERT_TRUE(term.start({"/bin/sh", "-c", "stty tostop; exec " + board.program().string()}, {},
