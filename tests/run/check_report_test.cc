@@ -54,7 +54,9 @@ TEST(CheckReport, LongListsWrapped) {
     const size_t end = text.find('\n', at);
     const std::string line = text.substr(at, end - at);
     EXPECT_LE(line.size(), 79u) << line;
-    if (lines > 0) EXPECT_EQ(line.rfind("    \"SIMTEL", 0), 0u) << line;
+    if (lines > 0) {
+      EXPECT_EQ(line.rfind("    \"SIMTEL", 0), 0u) << line;
+    }
     joined += (lines > 0 ? " " : "") + line.substr(lines > 0 ? 4 : 0);
     at = end + 1;
   }
