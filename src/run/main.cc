@@ -41,7 +41,7 @@ void printUsage(std::FILE* to) {
       "      --verbose         progress by category and a summary on standard error\n"
       "      --utf8=FILE       also the list in UTF-8 (LF line ends): --utf8=files.txt\n"
       "      --new-since=DATE  with --new-list=FILE: also write FILE, a list of only\n"
-      "                        the files dated DATE or later (--new-since=2026-12-01)\n"
+      "      --new-list=FILE   the files dated DATE or later (--new-since=2026-12-01)\n"
       "      --strict          any warning fails the run; last night's documents stay\n"
       "  -h, --help            show this text\n"
       "      --version         show the version\n"
