@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 
 #include "kel_version.h"
 #include "support/fakes.h"
@@ -123,6 +125,42 @@ TEST(Process, TheManualPageNamesTheRelease) {
   const std::string page = readFile(fs::path(KEL_SOURCE_DIR) / "doc" / "kel_lst.1");
   const std::string title = page.substr(0, page.find('\n'));
   EXPECT_NE(title.find("\"kel_lst " KEL_RELEASE "\""), std::string::npos) << title;
+}
+
+// Each option --help lists is described in the manual's OPTIONS and in the
+// README's Options table: an option added to one is not missing from the
+// others.
+TEST(Process, EveryOptionOfTheHelpIsInTheManualAndTheReadme) {
+  ScratchDir dir("help");
+  Outcome help = run("'" + kProgram.string() + "' --help");
+  ASSERT_EQ(help.status, 0);
+  const std::string page = readFile(fs::path(KEL_SOURCE_DIR) / "doc" / "kel_lst.1");
+  const size_t from = page.find("\n.SH OPTIONS\n"), to = page.find("\n.SH ", from + 1);
+  ASSERT_NE(from, std::string::npos);
+  const std::string options = page.substr(from, to - from);
+  const std::string readme = readFile(fs::path(KEL_SOURCE_DIR) / "README.md");
+  const size_t table = readme.find("\n## Options\n");
+  ASSERT_NE(table, std::string::npos);
+  const std::string readmeOptions = readme.substr(table, readme.find("\n## ", table + 1) - table);
+
+  // The option lines: "  -C, --directory=DIR ..." and "      --check ...".
+  const std::regex optionLine("^(?:  (-[A-Za-z]), |      )(--[a-z0-9-]+)");
+  std::istringstream lines(help.out);
+  int listed = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, optionLine)) continue;
+    ++listed;
+    for (const std::string& name : {m[1].str(), m[2].str()}) {
+      if (name.empty()) continue;
+      std::string escaped;  // the manual writes each - as \-
+      for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(options.find(escaped), std::string::npos) << name << " in the manual's OPTIONS";
+      EXPECT_NE(readmeOptions.find("`" + name), std::string::npos)
+          << name << " in the README's Options";
+    }
+  }
+  EXPECT_EQ(listed, 10) << help.out;
 }
 
 TEST(Process, HelpAndVersionReportAWriteError) {
