@@ -17,6 +17,7 @@
 #include "packaging/archiver.h"
 #include "packaging/finish_run.h"
 #include "platform/board_lock.h"
+#include "platform/dos_names.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "run/utf8_copy.h"
@@ -37,6 +38,9 @@ struct BoardFiles {
   std::string config = kConfigFile;
   std::string categoryFile, kelFile, list, bulletin, bbsAd;
   std::string compressed;  // its directory resolved; the archiver adds the extension
+  // The file the archiver updates, found as it finds it (last night's
+  // mlist.zip for MLIST); empty when no archiver is chosen.
+  std::string archive;
   std::string holdFile = kHoldFile, newFile = kNewFile;
   std::string utf8Copy, newList;  // from the command line, when asked for
 };
@@ -58,9 +62,7 @@ bool checkFileRoles(const Settings& s, const BoardFiles& files,
   if (!files.utf8Copy.empty()) outputs.push_back({"the UTF-8 copy", files.utf8Copy});
   if (!files.newList.empty()) outputs.push_back({"the new-files list", files.newList});
   // The archiver writes through a link, as the documents are written.
-  if (std::optional<std::string> archive = archiveFileFor(s.compressionLetter(), files.compressed)) {
-    outputs.push_back({"the archive", *archive});
-  }
+  if (!files.archive.empty()) outputs.push_back({"the archive", files.archive});
   std::vector<NamedFile> inputs = {
       {"kel_lst.cfg", files.config},
       {"the Category File", files.categoryFile},
@@ -339,10 +341,11 @@ class Run {
     // a run killed while it worked, the copy of last night's archive (beside
     // the file a linked archive names).
     places.push_back({directoryOf(files_.compressed), baseNameOf(files_.compressed) + "."});
-    if (std::optional<std::string> archive =
-            archiveFileFor(settings_.compressionLetter(), files_.compressed)) {
+    if (!files_.archive.empty()) {
+      const std::string& archive = files_.archive;
+      places.push_back({directoryOf(archive), baseNameOf(archive) + ".kel-"});
       std::string path, ignored;
-      if (followLinks(*archive, &path, &ignored) && path != *archive) {
+      if (followLinks(archive, &path, &ignored) && path != archive) {
         places.push_back({directoryOf(path), baseNameOf(path) + ".kel-"});
       }
     }
@@ -436,7 +439,23 @@ class Run {
            resolve(Settings::kBulletinPath, &files_.bulletin) &&
            (!settings_.bbsAdUsed() || resolve(Settings::kBbsAdPath, &files_.bbsAd)) &&
            resolveWorkFile(kHoldFile, &files_.holdFile) &&
-           resolveWorkFile(kNewFile, &files_.newFile);
+           resolveWorkFile(kNewFile, &files_.newFile) && resolveArchive();
+  }
+
+  // The archive as the archivers resolve it from the name they are given,
+  // so that the run keeps, checks and puts back the very file they update.
+  bool resolveArchive() {
+    std::optional<std::string> archive =
+        archiveFileFor(settings_.compressionLetter(), files_.compressed);
+    if (!archive) return true;
+    ResolvedName r = NameResolver().resolve(*archive);
+    if (!r.ok()) {
+      report_->error =
+          settingPlace(Settings::kCompressedFilePath) + ": " + quoteName(*archive) + ": " + r.error;
+      return false;
+    }
+    files_.archive = std::move(r.path);
+    return true;
   }
 
   // Last night's work files left by DOS as HOLD_FIL and NEW_FIL are used in
@@ -461,7 +480,7 @@ class Run {
     end_.compressedFileCopy = std::move(archived.compressedFileCopy);
     end_.directoryTextCopy = std::move(archived.directoryTextCopy);
     end_.deleteRequested = settings_.deleteRequested();
-    end_.archive = archiveFileFor(end_.compressionLetter, files_.compressed).value_or("");
+    end_.archive = files_.archive;
     end_.strict = env_.strict;
   }
 
@@ -478,8 +497,7 @@ class Run {
   // The file each file setting names, once the names are resolved: for the
   // compressed file, the archive its archiver makes.
   void listResolvedNames(CheckFindings* f) {
-    const std::string archive =
-        archiveFileFor(settings_.compressionLetter(), files_.compressed).value_or(files_.compressed);
+    const std::string archive = files_.archive.empty() ? files_.compressed : files_.archive;
     for (CheckFindings::Setting& s : f->settings) {
       const std::string* file = nullptr;
       if (s.place == settingPlace(Settings::kCategoryFilePath)) file = &files_.categoryFile;
@@ -526,12 +544,10 @@ class Run {
   // archive that could never be made would fail the run once tonight's
   // documents had replaced last night's.
   bool archiveReplaceable() {
-    std::optional<std::string> archive =
-        archiveFileFor(settings_.compressionLetter(), files_.compressed);
-    if (!archive) return true;
+    if (files_.archive.empty()) return true;
     // The archivers write through a link, as the documents are written.
     PendingDocument probe;
-    return documentReplaceable(probe, *archive, settingPlace(Settings::kCompressedFilePath),
+    return documentReplaceable(probe, files_.archive, settingPlace(Settings::kCompressedFilePath),
                                &report_->error);
   }
 

@@ -65,6 +65,13 @@ TEST(Commit, OutputSettingsThatCouldNeverBePutInPlace) {
       {"archive in a directory that does not exist", 5, "nodir/MLIST", {},
        "kel_lst.cfg line 5 (compressed file): cannot create a temporary file in \"nodir\" for "
        "\"nodir/MLIST.ZIP\": No such file or directory"},
+      {"archive of two names that differ in case", 5, "MLIST",
+       [](const Board& b) {
+         b.write("mlist.zip", "one");
+         b.write("Mlist.zip", "two");
+       },
+       "kel_lst.cfg line 5 (compressed file): \"MLIST.ZIP\": ambiguous: \"Mlist.zip\" and "
+       "\"mlist.zip\" both match"},
       {"bulletin empty", 8, "", {}, "kel_lst.cfg line 8 (bulletin): empty name"},
       {"list holding a NUL", 4, "MLIST\0.TXT"s, {},
        "kel_lst.cfg line 4 (Directory Text File): a NUL byte in the name \"MLIST\\x00.TXT\""},
@@ -191,14 +198,25 @@ TEST(Commit, AKilledRunAndTheRunAfterIt) {
 }
 
 // An archiver killed outright leaves its temporary beside the archive, in
-// the board or in a directory of its own: the next run removes it.
+// the board or in a directory of its own, or beside last night's archive
+// of another letter case (a board kept by DOS): the next run removes it.
 TEST(Commit, AKilledArchiverAndTheRunAfterIt) {
-  for (const std::string compressed : {"MLIST", "arch/MLIST"}) {
-    SCOPED_TRACE(compressed);
+  struct Case {
+    std::string compressed;
+    std::string archive;  // as it stands, last night's or made
+  };
+  for (const Case& c : {Case{"MLIST", "MLIST.ZIP"}, Case{"arch/MLIST", "arch/MLIST.ZIP"},
+                        Case{"arch/MLIST", "arch/mlist.zip"}}) {
+    const std::string& compressed = c.compressed;
+    SCOPED_TRACE(c.archive);
     Board board;
     fs::create_directory(board / "arch");
     board.setSetting(5, compressed);
-    board.replaceHelper("pkzip", ": >" + compressed + ".ZIP.kel-tmp.$$; kill -KILL $$");
+    if (c.archive == "arch/mlist.zip") {
+      ASSERT_TRUE(board.archiveLastNight());
+      fs::rename(board / "MLIST.ZIP", board / c.archive);
+    }
+    board.replaceHelper("pkzip", ": >" + c.archive + ".kel-tmp.$$; kill -KILL $$");
     Outcome killed = board.run();
     EXPECT_TRUE(killed.exited(1)) << killed.describe();
     EXPECT_EQ(killed.err, "kel_lst: archiver failed: \"pkzip " + compressed +
@@ -209,7 +227,7 @@ TEST(Commit, AKilledArchiverAndTheRunAfterIt) {
     Outcome o = board.run();
     EXPECT_TRUE(o.exited(0)) << o.describe();
     EXPECT_EQ(o.err, "");
-    EXPECT_TRUE(fs::exists(board / (compressed + ".ZIP")));
+    EXPECT_TRUE(fs::exists(board / c.archive));
     EXPECT_TRUE(leftovers(board.snapshot()).empty());
   }
 }

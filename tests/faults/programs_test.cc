@@ -170,6 +170,40 @@ TEST(Programs, AFailingCrashingOrMissingArchiverLeavesLastNightsDocumentsAndArch
   }
 }
 
+// A board kept by DOS: last night's archive stands as mlist.zip while the
+// setting says MLIST, and the archiver updates that file. When it fails,
+// that is the archive put back as it was.
+TEST(Programs, AFailingArchiverPutsBackAnArchiveOfAnotherLetterCase) {
+  const std::string pkzip = (fs::path(KEL_HELPER_DIR) / "pkzip").string();
+  struct Case {
+    std::string script;
+    bool strict;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"printf half >>mlist.zip; exit 2", false,
+       "kel_lst: archiver failed: " + std::string(kZipCommand) + " exited with status 2\n"},
+      {pkzip + " \"$@\"; echo 'pkzip: note' >&2", true,
+       "kel_lst: warning: archiver " + std::string(kZipCommand) +
+           " succeeded and said: pkzip: note\n"
+           "kel_lst: failed by --strict on 1 warning; last night's documents stay\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Board board;
+    ASSERT_TRUE(board.archiveLastNight());
+    fs::rename(board / "MLIST.ZIP", board / "mlist.zip");
+    const Snapshot before = board.snapshot();
+    board.replaceHelper("pkzip", c.script);
+    Launch how;
+    if (c.strict) how.args = {"--strict"};
+    Outcome o = board.run(how);
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, c.message);
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
 // The documents the command line asks for go back too: last night's UTF-8
 // copy as it was, a new-files list that was not there last night gone.
 TEST(Programs, AFailingArchiverPutsBackTheCommandLinesDocumentsToo) {
