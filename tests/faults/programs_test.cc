@@ -259,6 +259,36 @@ TEST(Programs, ASorterThatSaysMoreThanFiveThings) {
   EXPECT_EQ(o.err, expected);
 }
 
+// A name in kel_lst.cfg is a name with every archiver: blanks (a leading
+// one included), quotes, a semicolon, command substitutions and a leading
+// dash make strange names, never shell syntax or an option.
+TEST(Programs, NamesThatLookLikeShellSyntaxAreNamesToEveryArchiver) {
+  const char* names[] = {" lead", "a b", "it's", "x;touch PWN", "$(touch PWN)", "`touch PWN`",
+                         "-rf", "--help"};
+  const std::pair<const char*, const char*> archivers[] = {
+      {"z", "ZIP"}, {"a", "ARC"}, {"l", "LZH"}, {"p", "PAK"}};
+  for (const std::string name : names) {
+    for (const auto& [letter, ext] : archivers) {
+      SCOPED_TRACE("[" + name + "] " + letter);
+      Board board;
+      board.setSetting(4, name + ".TXT");
+      board.setSetting(5, name);
+      board.setSetting(6, letter);
+      Outcome o = board.run();
+      EXPECT_TRUE(o.exited(0)) << o.describe();
+      EXPECT_EQ(o.err, "");
+      bool lower = false;
+      for (char ch : name) lower = lower || (ch >= 'a' && ch <= 'z');
+      std::string archive = name + ".";
+      for (const char* e = ext; *e; ++e) archive += lower ? static_cast<char>(*e - 'A' + 'a') : *e;
+      EXPECT_GT(fs::exists(board / archive) ? fs::file_size(board / archive) : 0, 100u);
+      EXPECT_NE(board.read(name + ".TXT").find("QMODEM.ZIP"), std::string::npos);
+      EXPECT_FALSE(fs::exists(board / "PWN"));
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    }
+  }
+}
+
 // Settings of 78 characters, the most a line holds: the archiver's command
 // is far longer than the original's 163 characters, and runs whole.
 TEST(Programs, AnArchiverCommandOfLongNames) {

@@ -16,10 +16,8 @@ std::vector<std::string> archiverWords(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     std::string_view w = argv[i];
-    size_t first = w.find_first_not_of(' ');
-    if (first == std::string_view::npos) continue;
-    size_t last = w.find_last_not_of(' ');
-    words.emplace_back(w.substr(first, last - first + 1));
+    if (w.find_first_not_of(' ') == std::string_view::npos) continue;
+    words.emplace_back(w);
   }
   return words;
 }

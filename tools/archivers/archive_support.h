@@ -13,8 +13,10 @@
 
 namespace kel {
 
-// The arguments with surrounding blanks trimmed and blank ones dropped, so a
-// command text with doubled or trailing blanks reads the same.
+// The arguments with blank ones dropped, so a command text with doubled or
+// trailing blanks reads the same. A word keeps its blanks: the shell split
+// the text, and a blank left in a word was quoted, part of a name
+// (" LIST.TXT").
 std::vector<std::string> archiverWords(int argc, char** argv);
 
 // `archive` plus the extension: upper case ("ZIP" -> ".ZIP"), or lower case
