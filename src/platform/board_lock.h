@@ -16,10 +16,11 @@ class BoardLock {
   enum class Outcome {
     kHeld,       // this process holds the lock until it ends
     kBusy,       // another process holds it: *holder is its number, or 0
+    kLeftBusy,   // a run that has ended (*holder) holds it through a program it started
     kUnsupported // the file system keeps no such locks: *err says why
   };
-  // Takes the lock on the current directory without waiting. The
-  // descriptor is closed on exec: helpers never hold it.
+  // Takes the lock on the current directory without waiting. The programs
+  // the run starts inherit the descriptor, and with it the lock.
   Outcome acquire(long* holder, std::string* err);
 
  private:

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -47,7 +48,10 @@ BoardLock::~BoardLock() {
 
 BoardLock::Outcome BoardLock::acquire(long* holder, std::string* err) {
   *holder = 0;
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Not closed on exec: every program the run starts holds the lock too, so
+  // that one outliving a run killed outright (an archiver still writing)
+  // keeps the next run out until it has ended.
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
   if (fd < 0) {
     *err = systemReason(errno);
     return Outcome::kUnsupported;
@@ -61,7 +65,9 @@ BoardLock::Outcome BoardLock::acquire(long* holder, std::string* err) {
   if (code == EWOULDBLOCK) {
     struct stat st;
     if (fstat(fd, &st) == 0) *holder = lockHolder(st);
-    outcome = Outcome::kBusy;
+    outcome = *holder > 0 && kill(static_cast<pid_t>(*holder), 0) != 0 && errno == ESRCH
+                  ? Outcome::kLeftBusy
+                  : Outcome::kBusy;
   } else {
     *err = systemReason(code);
   }

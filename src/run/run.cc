@@ -309,6 +309,11 @@ class Run {
                          (holder > 0 ? "(pid " + std::to_string(holder) + ") " : std::string()) +
                          "is working in " + quoteName(boardDirectory());
         return false;
+      case BoardLock::Outcome::kLeftBusy:
+        report_->error = "kel_lst run " + std::to_string(holder) +
+                         " has ended, but a program it started is still working in " +
+                         quoteName(boardDirectory());
+        return false;
       case BoardLock::Outcome::kUnsupported:
         report_->warn("board directory not locked: " + quoteName(boardDirectory()) + ": " +
                       reason + "; a second run at the same time is not kept out");

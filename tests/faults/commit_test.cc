@@ -316,6 +316,51 @@ TEST(Commit, KilledWhileTheArchiverWorks) {
   }
 }
 
+// The run alone killed outright (the OOM killer, `kill -9` of its number)
+// while the archiver works: the archiver goes on. While it does, the board
+// stays locked, so no next run puts last night's back under it; once it
+// has ended, the next run puts last night's list, bulletin and archive
+// back, whatever the archiver did to the archive meanwhile.
+TEST(Commit, TheRunAloneKilledWhileTheArchiverWorks) {
+  Board board;
+  ASSERT_TRUE(board.archiveLastNight());
+  const Snapshot lastNight = board.snapshot();
+  const fs::path pidFile = board.dir().parent_path() / "archiver.pid";
+  const fs::path go = board.dir().parent_path() / "go";
+  board.replaceHelper("pkzip", "echo $$ >" + pidFile.string() + "; " + waitForGoAhead(go) +
+                                   "; printf late >>MLIST.ZIP");
+  Launch how;
+  pid_t run = 0;
+  how.beforeStart = [&](pid_t pid) { run = pid; };
+  how.during = [&](pid_t pid) {
+    if (readFile(pidFile).empty()) return false;
+    kill(pid, SIGKILL);
+    return true;
+  };
+  Outcome killed = board.run(how);
+  ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
+  const pid_t archiver = std::atoi(readFile(pidFile).c_str());
+  ASSERT_EQ(kill(archiver, 0), 0) << "the archiver goes on";
+  const Snapshot left = board.snapshot();
+
+  board.replaceHelper("pkzip", "exec " + (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
+  board.replaceHelper("sort.exe", "exit 3");
+  Outcome meanwhile = board.run();
+  EXPECT_TRUE(meanwhile.exited(1)) << meanwhile.describe();
+  EXPECT_EQ(meanwhile.err, "kel_lst: kel_lst run " + std::to_string(run) +
+                               " has ended, but a program it started is still working in \"" +
+                               fs::canonical(board.dir()).string() + "\"\n");
+  EXPECT_EQ(board.snapshot(), left);
+
+  writeFile(go, "");
+  for (int i = 0; i < 1000 && kill(archiver, 0) == 0; ++i) usleep(10000);
+  ASSERT_NE(kill(archiver, 0), 0) << "the archiver has ended";
+  Outcome o = board.run();
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  EXPECT_EQ(o.err, "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
+  EXPECT_EQ(board.snapshot(), lastNight);
+}
+
 // Last night's archive cannot be read, so no copy of it can be kept: the
 // run ends before anything is put in place.
 TEST(Commit, LastNightsArchiveThatCannotBeKept) {
