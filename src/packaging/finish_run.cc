@@ -133,6 +133,7 @@ struct KeptArchive {
   std::string file;  // the archive, links followed
   std::string kept;  // the copy or the mark; empty: nothing kept
   bool existed = false;
+  std::optional<FileState> before;  // last night's, as the archiver finds it
 };
 
 bool keepArchive(const std::string& archive, KeptArchive* k, std::string* err) {
@@ -144,6 +145,7 @@ bool keepArchive(const std::string& archive, KeptArchive* k, std::string* err) {
     removeFile(name);
     ok = k->existed ? copyFileAs(k->file, name, &reason) : createEmptyFile(name, &reason);
     if (ok) k->kept = std::move(name);
+    if (ok) k->before = fileState(k->file);
   }
   if (!ok) *err = "cannot keep last night's archive: " + quoteName(archive) + ": " + reason;
   return ok;
@@ -235,6 +237,12 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
   bool done = r.succeeded() && pendingTermination() == 0;
   if (!r.succeeded()) {
     *err = "archiver failed: " + commandFailure(*command, r);
+  } else if (std::optional<FileState> after = fileState(archive.file);
+             !after || (archive.existed && after == archive.before)) {
+    // With the delete answer, tonight's list would be in no archive at all.
+    *err = "archiver failed: \"" + *command + "\" exited with status 0 but did not write " +
+           quoteName(end.archive);
+    done = false;
   } else if (std::string words = r.words(); !words.empty()) {
     warnings.push_back("archiver \"" + *command + "\" succeeded and said: " + words);
     if (end.strict) {

@@ -35,6 +35,17 @@ struct FileId {
 // Follows symbolic links; nothing when the file does not exist.
 std::optional<FileId> fileIdentity(const std::string& path);
 
+// What tells a file rewritten from one left alone: its identity, size and
+// time of modification (to the nanosecond, where the file system keeps it).
+struct FileState {
+  FileId id;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+// Follows symbolic links; nothing when the file does not exist.
+std::optional<FileState> fileState(const std::string& path);
+
 // Two names of one file: the same device and inode, or, for files that do
 // not exist yet, the same path once made absolute and normal (symbolic links
 // of the directories followed).

@@ -118,6 +118,10 @@ TEST(Programs, AFailingCrashingOrMissingArchiverLeavesLastNightsDocumentsAndArch
     cases.push_back({expand(c.script, "pkzip", ""),
                      "kel_lst: archiver failed: " + expand(c.reason, "pkzip", kZipCommand) + "\n"});
   }
+  // Success without an archive written: with the delete answer, tonight's
+  // list would be in no archive at all.
+  cases.push_back({"exit 0", "kel_lst: archiver failed: " + std::string(kZipCommand) +
+                                 " exited with status 0 but did not write \"MLIST.ZIP\"\n"});
   // A hard link would not keep last night's archive from this one.
   cases.push_back({"printf half >>MLIST.ZIP; exit 2",
                    "kel_lst: archiver failed: " + std::string(kZipCommand) + " exited with status 2\n"});

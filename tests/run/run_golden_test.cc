@@ -66,8 +66,10 @@ TEST_P(GoldenRun, WritesTheDocumentsByteForByte) {
   if (!ran.empty() && ran.back().rfind("pkzip ", 0) == 0) ran.pop_back();
   EXPECT_EQ(ran, sorts);
   // Only the documents (and the board) are left: no work file, no temporary.
-  // (The compressed file is the archiver's; the recording one writes none.)
+  // (The compressed file is the archiver's, of which the recording one
+  // makes a stand-in.)
   for (const std::string& name : listDir(".")) {
+    if (name == "MLIST.ZIP") continue;
     EXPECT_TRUE(fs::exists(board / name) || fs::exists(expected / name)) << name;
   }
 }

@@ -37,6 +37,34 @@ bool sortFile(const std::string& in, const std::string& out) {
   return true;
 }
 
+// As an archiver updates its archive: "pkzip MLIST  MLIST.TXT " appends the
+// list's name to MLIST.ZIP (the extension in lower case when the name has
+// lower-case letters, as the archivers have it). False for other commands.
+bool archiveFile(const std::string& command) {
+  const std::pair<const char*, const char*> archivers[] = {
+      {"pkzip", "ZIP"}, {"pkarc", "ARC"}, {"lha", "LZH"}, {"pak", "PAK"}};
+  std::vector<std::string> words;
+  for (size_t at = 0; at < command.size();) {
+    size_t end = command.find(' ', at);
+    if (end == std::string::npos) end = command.size();
+    if (end > at) words.push_back(command.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const auto& [program, ext] : archivers) {
+    if (words.empty() || words[0] != program) continue;
+    const size_t first = words[0] == "pkzip" ? 1 : 2;
+    if (words.size() != first + 2) return false;
+    std::string archive = words[first] + ".";
+    const bool lower = std::any_of(words[first].begin(), words[first].end(),
+                                   [](char c) { return c >= 'a' && c <= 'z'; });
+    for (const char* e = ext; *e; ++e) archive += lower ? static_cast<char>(*e - 'A' + 'a') : *e;
+    const std::string before = std::filesystem::exists(archive) ? readFile(archive) : "";
+    writeFile(archive, before + words[first + 1] + "\n");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CommandResult RecordingInterpreter::run(const std::string& command) {
@@ -53,6 +81,8 @@ CommandResult RecordingInterpreter::run(const std::string& command) {
   if (command == "sort.exe <hold_fil >new_fil" || command == "qsort.exe hold_fil new_fil") {
     if (sortsToDo != 0) ok = sortFile("hold_fil", "new_fil");
     if (sortsToDo > 0) --sortsToDo;
+  } else {
+    archiveFile(command);
   }
   r.exitStatus = ok ? 0 : 2;
   return r;
