@@ -667,6 +667,8 @@ class Run {
       inputError_ = reason;
     }
     kel_.close();
+    // Counts of a read cut short would tell of only a part of the database.
+    if (!inputError_.empty()) return true;
     if (const int64_t n = records_.orphanLines(); n > 0) {
       databaseWarnings_.push_back(std::to_string(n) +
                                   (n == 1 ? " KEL line names" : " KEL lines name") +

@@ -74,6 +74,28 @@ TEST(Outputs, DiskFullWhileWriting) {
   }
 }
 
+// A database larger than the run holds in memory waits in a scratch file;
+// a full disk there ends the run with that one line. The counts of lines
+// left out would be of the part read so far, so they are not told.
+TEST(Outputs, DiskFullWhileTheDatabaseWaitsInAScratchFile) {
+  Board board;
+  std::string kel = "NOWHERE.ZIP       10  01-15-94  a file of no category";
+  kel.resize(77, ' ');
+  kel += "ZZZ\r\n";
+  std::string line = "MANY.ZIP          10  01-15-94  one of many";
+  line.resize(77, ' ');
+  line += "UTL\r\n";
+  for (int i = 0; i < 100001; ++i) kel += line;
+  kel += "SHORT.ZIP\r\n";
+  board.write("KEL.DAT", kel);
+  const Snapshot before = board.snapshot();
+  Launch how;
+  how.fileSizeLimit = 0;
+  Outcome o = board.run(how);
+  expectErrorEnd(o, "cannot write a scratch file in the current directory: File too large");
+  EXPECT_EQ(board.snapshot(), before);
+}
+
 // A work file that is a link (here to a full device) is not written
 // through: the run removes the link and makes its own file.
 TEST(Outputs, AWorkFileThatIsALinkToAFullDevice) {
