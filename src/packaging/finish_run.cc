@@ -37,18 +37,29 @@ bool putInPlace(PendingDocument& doc, std::string* err) {
 // Last night's document stays under a name of its own until those after it
 // (and the archiver, when there is one) have succeeded: a hard link, so the
 // document is never missing, or where links cannot be made, the document
-// renamed.
+// renamed. A document that was not there last night gets an empty mark
+// instead, so that a run killed before it was done has it taken away.
 struct Kept {
-  std::string name;  // empty: there was no document to keep
+  std::string name;  // empty: nothing kept
   bool linked = false;
+  bool none = false;  // `name` is the mark: there was no document
 };
 
 bool keep(const PendingDocument& doc, Kept* kept, std::string* err) {
   const std::string& file = doc.file();
-  if (!fileExists(file)) return true;
+  std::string reason;
+  if (!fileExists(file)) {
+    std::string mark = newDocumentNameFor(file);
+    removeFile(mark);
+    if (!createEmptyFile(mark, &reason)) {
+      *err = "cannot create: " + quoteName(mark) + ": " + reason;
+      return false;
+    }
+    *kept = {mark, false, true};
+    return true;
+  }
   std::string name = keptNameFor(file);
   removeFile(name);
-  std::string reason;
   if (linkFile(file, name, &reason)) {
     *kept = {name, true};
     return true;
@@ -65,8 +76,9 @@ bool keep(const PendingDocument& doc, Kept* kept, std::string* err) {
 void putDocumentBack(const PendingDocument& doc, const Kept& kept,
                      std::vector<std::string>& warnings) {
   std::string reason;
-  bool back = kept.name.empty() ? removeFile(doc.file(), &reason)
-                                : renameFile(kept.name, doc.file(), &reason);
+  bool back = kept.name.empty() || kept.none ? removeFile(doc.file(), &reason)
+                                             : renameFile(kept.name, doc.file(), &reason);
+  if (back && kept.none) removeFile(kept.name);
   if (!back) warnings.push_back("cannot put last night's back: " + quoteName(doc.target) + ": " + reason);
 }
 
@@ -93,8 +105,8 @@ class Commit {
       }
       if (!putInPlace(doc, err)) {
         const Kept& k = kept_[placed_];
-        if (!k.linked && !k.name.empty()) renameFile(k.name, doc.file(), nullptr);
-        if (k.linked) removeFile(k.name);
+        if (!k.linked && !k.none && !k.name.empty()) renameFile(k.name, doc.file(), nullptr);
+        if (k.linked || k.none) removeFile(k.name);
         putBack(warnings);
         return false;
       }

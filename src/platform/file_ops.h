@@ -67,12 +67,17 @@ int createTemporaryFor(const std::string& target, std::string* name, std::string
 
 // The process whose temporary (or kept file) `name` is, when the name is
 // of this program's kinds: "*.kel-tmp.<pid>", "*.kel-tmp.<pid>-<n>",
-// "*.kel-old.<pid>", "*.kel-arc.<pid>" or "*.kel-none.<pid>". 0 otherwise.
+// "*.kel-old.<pid>", "*.kel-new.<pid>", "*.kel-arc.<pid>" or
+// "*.kel-none.<pid>". 0 otherwise.
 long temporaryOwner(const std::string& name);
 
 // The name a document is kept under while the night's documents are put in
 // place and the archiver works: "<target>.kel-old.<pid>".
 std::string keptNameFor(const std::string& target);
+// The empty mark, kept as long, that a document had no last night's:
+// "<target>.kel-new.<pid>". Should the run die before it was done, the next
+// run takes that document away with the rest of tonight's.
+std::string newDocumentNameFor(const std::string& target);
 
 // While the archiver works: the name of the copy of last night's archive,
 // "<archive>.kel-arc.<pid>", and of the empty mark that there was none,

@@ -129,7 +129,7 @@ bool processEnded(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && er
 // This program's kinds of names, in the order a clean-up deals with them:
 // last night's documents back first, then the archive, and the
 // temporaries, which tell that a run was not done, last.
-enum class Kind { kKept, kArchiveCopy, kNoArchive, kTemporary };
+enum class Kind { kKept, kNewDocument, kArchiveCopy, kNoArchive, kTemporary };
 
 struct Owner {
   long pid = 0;  // 0: none of this program's names
@@ -142,7 +142,10 @@ Owner ownerOf(const std::string& name) {
     return {pid, Kind::kTemporary, name.rfind(".kel-tmp.")};
   }
   const std::pair<const char*, Kind> kept[] = {
-      {".kel-old.", Kind::kKept}, {".kel-arc.", Kind::kArchiveCopy}, {".kel-none.", Kind::kNoArchive}};
+      {".kel-old.", Kind::kKept},
+      {".kel-new.", Kind::kNewDocument},
+      {".kel-arc.", Kind::kArchiveCopy},
+      {".kel-none.", Kind::kNoArchive}};
   for (const auto& [marker, kind] : kept) {
     if (long pid = numberAfter(name, marker, false); pid > 0) return {pid, kind, name.rfind(marker)};
   }
@@ -159,6 +162,10 @@ std::string keptNameFor(const std::string& target) {
 
 std::string keptArchiveNameFor(const std::string& archive) {
   return archive + ".kel-arc." + std::to_string(getpid());
+}
+
+std::string newDocumentNameFor(const std::string& target) {
+  return target + ".kel-new." + std::to_string(getpid());
 }
 
 std::string noArchiveNameFor(const std::string& archive) {
@@ -238,7 +245,9 @@ void removeStaleTemporaries(const std::vector<TemporaryPlace>& places) {
       if (owner.pid <= 0 || (owner.pid != self && !processEnded(owner.pid))) continue;
       struct stat st;
       if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-      if (owner.kind != Kind::kKept) unfinished.insert(owner.pid);
+      if (owner.kind != Kind::kKept && owner.kind != Kind::kNewDocument) {
+        unfinished.insert(owner.pid);
+      }
       stale.push_back({fd, std::move(name), owner});
     }
   }
@@ -257,8 +266,9 @@ void removeStaleTemporaries(const std::vector<TemporaryPlace>& places) {
     if (back && (s.owner.kind == Kind::kKept || s.owner.kind == Kind::kArchiveCopy)) {
       renameat(s.dir, s.name.c_str(), s.dir, file.c_str());
     }
-    // There was no archive: what the archiver left at its name goes, once.
-    if (back && s.owner.kind == Kind::kNoArchive && !gone &&
+    // There was no archive, or no such document: what the run left at its
+    // name goes, once.
+    if (back && (s.owner.kind == Kind::kNoArchive || s.owner.kind == Kind::kNewDocument) && !gone &&
         fstatat(s.dir, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       unlinkat(s.dir, file.c_str(), 0);
     }

@@ -361,6 +361,51 @@ TEST(Commit, TheRunAloneKilledWhileTheArchiverWorks) {
   EXPECT_EQ(board.snapshot(), lastNight);
 }
 
+// A document that was not there last night (a new-files list asked for
+// the first time, a UTF-8 copy in a new place) and a run killed outright
+// while the archiver works: the next run takes it away with tonight's
+// other documents, so that even when it fails the board is last night's.
+TEST(Commit, KilledWhileTheArchiverWorksWithADocumentNewTonight) {
+  for (bool nextFails : {true, false}) {
+    SCOPED_TRACE(nextFails ? "the next run fails" : "the next run completes");
+    Board board;
+    ASSERT_TRUE(board.archiveLastNight());
+    fs::create_directory(board / "web");
+    const Snapshot lastNight = board.snapshot();
+    const fs::path pidFile = board.dir().parent_path() / "archiver.pid";
+    board.replaceHelper("pkzip", "echo $$ >" + pidFile.string() + "; while :; do sleep 0.02; done");
+    Launch how;
+    how.args = {"--new-since=1990-01-01", "--new-list=NEW.TXT", "--utf8=web/LIST.UTF8"};
+    how.during = [&](pid_t pid) {
+      const std::string archiver = readFile(pidFile);
+      if (archiver.empty()) return false;
+      kill(pid, SIGKILL);
+      kill(-std::atoi(archiver.c_str()), SIGKILL);
+      return true;
+    };
+    Outcome killed = board.run(how);
+    ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
+    ASSERT_TRUE(fs::exists(board / "NEW.TXT"));
+    ASSERT_TRUE(fs::exists(board / "web/LIST.UTF8"));
+
+    board.replaceHelper("pkzip", "exec " + (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
+    if (nextFails) board.replaceHelper("sort.exe", "exit 3");
+    Launch next;
+    next.args = how.args;
+    Outcome o = board.run(next);
+    if (nextFails) {
+      EXPECT_TRUE(o.exited(1)) << o.describe();
+      EXPECT_EQ(board.snapshot(), lastNight);
+    } else {
+      EXPECT_TRUE(o.exited(0)) << o.describe();
+      EXPECT_EQ(o.err, "");
+      EXPECT_TRUE(fs::exists(board / "NEW.TXT"));
+      EXPECT_TRUE(fs::exists(board / "web/LIST.UTF8"));
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    }
+  }
+}
+
 // Last night's archive cannot be read, so no copy of it can be kept: the
 // run ends before anything is put in place.
 TEST(Commit, LastNightsArchiveThatCannotBeKept) {

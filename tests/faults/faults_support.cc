@@ -92,7 +92,7 @@ std::vector<std::string> leftovers(const Snapshot& s) {
   for (const auto& [name, bytes] : s) {
     const std::string base = fs::path(name).filename().string();
     bool ours = base == "hold_fil" || base == "new_fil";
-    for (const char* kind : {".kel-tmp.", ".kel-old.", ".kel-arc.", ".kel-none."})
+    for (const char* kind : {".kel-tmp.", ".kel-old.", ".kel-new.", ".kel-arc.", ".kel-none."})
       ours = ours || base.find(kind) != std::string::npos;
     if (ours) left.push_back(name);
   }

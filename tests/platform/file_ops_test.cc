@@ -139,6 +139,20 @@ TEST(FileOps, StaleTemporariesOfAKilledRunGoAndLastNightsComesBack) {
          d.write("MLIST.ZIP.kel-none." + n, "");
        },
        "last night"},
+      {"the archiver at work, the list new tonight (no list last night)",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "tonight");
+         d.write("MLIST.TXT.kel-new." + n, "");
+         d.write("MLIST.ZIP", "last night's archive, half changed");
+         d.write("MLIST.ZIP.kel-arc." + n, "last night's archive");
+       },
+       nullptr, "last night's archive"},
+      {"all done, the new list's mark not yet removed",
+       [&](const testing::TempDir& d) {
+         d.write("MLIST.TXT", "tonight");
+         d.write("MLIST.TXT.kel-new." + n, "");
+       },
+       "tonight"},
       {"the archiver done, the list deleted as asked, its kept copy not yet removed",
        [&](const testing::TempDir& d) {
          d.write("MLIST.TXT.kel-old." + n, "last night");
