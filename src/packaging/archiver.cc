@@ -1,6 +1,7 @@
 #include "packaging/archiver.h"
 
 #include "platform/command.h"
+#include "platform/dos_names.h"
 
 namespace kel {
 
@@ -17,6 +18,21 @@ bool plainName(std::string_view copy) {
   return true;
 }
 
+// The archivers line 6 may select: the command's first words and the
+// extension each gives its archive.
+struct Archiver {
+  std::string_view letter, verb, extension;
+};
+constexpr Archiver kArchivers[] = {
+    {"z", "pkzip ", "ZIP"}, {"a", "pkarc a ", "ARC"}, {"l", "lha a ", "LZH"}, {"p", "pak a ", "PAK"}};
+
+const Archiver* archiverOf(std::string_view letter) {
+  for (const Archiver& a : kArchivers) {
+    if (a.letter == letter) return &a;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ArchiverNames archiverNames(std::string_view compressedFileCopy,
@@ -31,43 +47,17 @@ ArchiverNames archiverNames(std::string_view compressedFileCopy,
 
 std::optional<std::string> archiveFileFor(std::string_view letter,
                                           const std::string& compressedFilePath) {
-  std::string_view ext;
-  if (letter == "z") {
-    ext = ".ZIP";
-  } else if (letter == "a") {
-    ext = ".ARC";
-  } else if (letter == "l") {
-    ext = ".LZH";
-  } else if (letter == "p") {
-    ext = ".PAK";
-  } else {
-    return std::nullopt;
-  }
-  const size_t slash = compressedFilePath.rfind('/');
-  bool lower = false;
-  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < compressedFilePath.size(); ++i) {
-    lower = lower || (compressedFilePath[i] >= 'a' && compressedFilePath[i] <= 'z');
-  }
-  std::string name = compressedFilePath;
-  for (char c : ext) name += lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return name;
+  const Archiver* a = archiverOf(letter);
+  if (!a) return std::nullopt;
+  return withExtension(compressedFilePath, a->extension);
 }
 
 std::optional<std::string> archiverCommand(std::string_view letter,
                                            std::string_view compressedFileCopy,
                                            std::string_view directoryTextCopy) {
-  std::string_view verb;
-  if (letter == "z") {
-    verb = "pkzip ";
-  } else if (letter == "a") {
-    verb = "pkarc a ";
-  } else if (letter == "l") {
-    verb = "lha a ";
-  } else if (letter == "p") {
-    verb = "pak a ";
-  } else {
-    return std::nullopt;
-  }
+  const Archiver* a = archiverOf(letter);
+  if (!a) return std::nullopt;
+  const std::string_view verb = a->verb;
   std::string command;
   command.reserve(verb.size() + compressedFileCopy.size() + 1 + directoryTextCopy.size());
   command += verb;

@@ -55,6 +55,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string withExtension(const std::string& name, std::string_view upperExt) {
+  const size_t slash = name.rfind('/');
+  bool lower = false;
+  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < name.size(); ++i) {
+    lower = lower || (name[i] >= 'a' && name[i] <= 'z');
+  }
+  std::string out = name + ".";
+  for (char c : upperExt) out += lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
 std::optional<DriveMapping> parseDriveMapping(std::string_view text, std::string* err) {
   if (text.size() < 4 || !isDriveLetter(text[0]) || text[1] != ':' || text[2] != '=') {
     *err = "expected a drive letter, a colon, = and a directory, as in C:=/srv/bbs";

@@ -103,4 +103,9 @@ class NameResolver {
 // True when `a` and `b` differ at most in ASCII letter case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+// `name` + "." + `upperExt`, the extension in lower case when the last
+// component of `name` has a lower-case letter: the archive an archiver
+// makes of a base name, as a DOS board kept in lower case would have it.
+std::string withExtension(const std::string& name, std::string_view upperExt);
+
 }  // namespace kel

@@ -39,14 +39,6 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string archiveFileName(const std::string& archive, std::string_view upperExt) {
-  bool lower = false;
-  for (char c : baseName(archive)) lower = lower || (c >= 'a' && c <= 'z');
-  std::string name = archive + ".";
-  for (char c : upperExt) name += lower && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return name;
-}
-
 DosStamp dosStampOf(time_t t) {
   struct tm tm {};
   if (!localtime_r(&t, &tm) || tm.tm_year < 80) return DosStamp{(0 << 9) | (1 << 5) | 1, 0};

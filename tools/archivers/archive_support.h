@@ -19,10 +19,6 @@ namespace kel {
 // (" LIST.TXT").
 std::vector<std::string> archiverWords(int argc, char** argv);
 
-// `archive` plus the extension: upper case ("ZIP" -> ".ZIP"), or lower case
-// when the archive's own name (not its directory) holds a lower-case letter.
-std::string archiveFileName(const std::string& archive, std::string_view upperExt);
-
 // The file `name` stands for, found the way kel_lst finds the board's files:
 // as written, else the one entry whose name differs only in letter case (a
 // board kept by DOS has last night's MLIST.ZIP as mlist.zip), else as

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/dos_names.h"
+
 namespace kel {
 
 int runMemberArchiver(const MemberFormat& format, int argc, char** argv) {
@@ -10,7 +12,7 @@ int runMemberArchiver(const MemberFormat& format, int argc, char** argv) {
     std::fprintf(stderr, "usage: %s a ARCHIVE FILE\n", format.program);
     return 2;
   }
-  std::string archive = archiveFileName(words[1], format.upperExt);
+  std::string archive = withExtension(words[1], format.upperExt);
   std::string file = words[2];
   std::string err;
   if (!findFile(archive, &archive, &err)) return reportFailure(format.program, archive, err);

@@ -16,6 +16,7 @@
 
 #include "archive_support.h"
 #include "parallel_deflate.h"
+#include "platform/dos_names.h"
 #include "platform/file_ops.h"
 
 namespace {
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ARCHIVE FILE\n", program);
     return 2;
   }
-  std::string archive = archiveFileName(words[0], "ZIP");
+  std::string archive = withExtension(words[0], "ZIP");
   std::string file = words[1];
   std::string err;
   if (!findFile(archive, &archive, &err)) return reportFailure(program, archive, err);
