@@ -56,48 +56,50 @@ DosReader::~DosReader() {
   delete[] buf_;
 }
 
-bool DosReader::open(const std::string& path, std::string* err) {
-  close();
+namespace {
+
+// Opens `path` for reading without waiting on a FIFO or device; a
+// directory, or with `regularOnly` anything but a regular file, is refused
+// with *err. A regular file is then read with blocking reads.
+int openForReading(const std::string& path, bool regularOnly, std::string* err) {
   int fd = openWithoutWaiting(path);
   if (fd < 0) {
     if (err) *err = systemReason(errno);
-    return false;
+    return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = fstat(fd, &st) == 0;
+  std::string reason;
+  if (!known) {
+    if (regularOnly) reason = systemReason(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    reason = systemReason(EISDIR);
+  } else if (regularOnly && !S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+  }
+  if (!reason.empty()) {
     ::close(fd);
-    if (err) *err = systemReason(EISDIR);
-    return false;
+    if (err) *err = reason;
+    return -1;
   }
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  }
+  if (known && S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+bool DosReader::open(const std::string& path, std::string* err) {
+  close();
+  const int fd = openForReading(path, false, err);
+  if (fd < 0) return false;
   adopt(fd);
   return true;
 }
 
 bool DosReader::openRegular(const std::string& path, std::string* err) {
   close();
-  int fd = openWithoutWaiting(path);
-  if (fd < 0) {
-    if (err) *err = systemReason(errno);
-    return false;
-  }
-  struct stat st;
-  std::string reason;
-  if (fstat(fd, &st) != 0) {
-    reason = systemReason(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    reason = systemReason(EISDIR);
-  } else if (!S_ISREG(st.st_mode)) {
-    reason = "not a regular file";
-  }
-  if (!reason.empty()) {
-    ::close(fd);
-    if (err) *err = reason;
-    return false;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int fd = openForReading(path, true, err);
+  if (fd < 0) return false;
   adopt(fd);
   return true;
 }
