@@ -176,13 +176,7 @@ TEST(Commit, AKilledRunAndTheRunAfterIt) {
   const fs::path go = board.dir().parent_path() / "go";
   holdInSorter(board, pidFile, go);
   Launch how;
-  how.during = [&](pid_t pid) {
-    const std::string sorter = readFile(pidFile);
-    if (sorter.empty()) return false;
-    kill(pid, SIGKILL);
-    kill(-std::atoi(sorter.c_str()), SIGKILL);
-    return true;
-  };
+  how.during = signalOnceStarted(pidFile, SIGKILL);
   const std::string lastList = board.read("MLIST.TXT"), lastBulletin = board.read("BULLET1.TXT");
   Outcome killed = board.run(how);
   ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
@@ -284,13 +278,7 @@ TEST(Commit, KilledWhileTheArchiverWorks) {
       board.replaceHelper("pkzip", "printf half >>MLIST.ZIP; echo $$ >" + pidFile.string() +
                                        "; while :; do sleep 0.02; done");
       Launch how;
-      how.during = [&](pid_t pid) {
-        const std::string archiver = readFile(pidFile);
-        if (archiver.empty()) return false;
-        kill(pid, SIGKILL);
-        kill(-std::atoi(archiver.c_str()), SIGKILL);
-        return true;
-      };
+      how.during = signalOnceStarted(pidFile, SIGKILL);
       Outcome killed = board.run(how);
       ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
       const Snapshot left = board.snapshot();
@@ -376,13 +364,7 @@ TEST(Commit, KilledWhileTheArchiverWorksWithADocumentNewTonight) {
     board.replaceHelper("pkzip", "echo $$ >" + pidFile.string() + "; while :; do sleep 0.02; done");
     Launch how;
     how.args = {"--new-since=1990-01-01", "--new-list=NEW.TXT", "--utf8=web/LIST.UTF8"};
-    how.during = [&](pid_t pid) {
-      const std::string archiver = readFile(pidFile);
-      if (archiver.empty()) return false;
-      kill(pid, SIGKILL);
-      kill(-std::atoi(archiver.c_str()), SIGKILL);
-      return true;
-    };
+    how.during = signalOnceStarted(pidFile, SIGKILL);
     Outcome killed = board.run(how);
     ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
     ASSERT_TRUE(fs::exists(board / "NEW.TXT"));

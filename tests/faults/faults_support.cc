@@ -286,4 +286,14 @@ std::string waitForGoAhead(const fs::path& go) {
          " ] || exit 1; sleep 0.02; done";
 }
 
+std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig) {
+  return [pidFile, sig](pid_t pid) {
+    const std::string helper = readFile(pidFile);
+    if (helper.empty()) return false;
+    kill(pid, sig);
+    kill(-std::atoi(helper.c_str()), sig);
+    return true;
+  };
+}
+
 }  // namespace kel::faults

@@ -101,6 +101,10 @@ class Board {
 // before its go-ahead leaves no helper waiting for ever.
 std::string waitForGoAhead(const fs::path& go);
 
+// A Launch::during that, once a helper has written its number into
+// `pidFile`, sends `sig` to the run and to the helper's process group.
+std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig);
+
 // True once process `pid` waits for input (in ppoll), as on a FIFO without
 // a writer or without data.
 bool waitingForInput(pid_t pid);
