@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 layers='
 platform
 text
-screen     platform
+screen     text platform
 console    screen platform
 settings   platform text
 input      platform text

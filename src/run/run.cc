@@ -20,7 +20,7 @@
 #include "platform/dos_names.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
-#include "run/utf8_copy.h"
+#include "documents/utf8_copy.h"
 #include "settings/settings.h"
 #include "text/message_text.h"
 

@@ -20,6 +20,7 @@
 #include "platform/signals.h"
 #include "screen/terminal.h"
 #include "screen/terminal_glyphs.h"
+#include "text/cp437.h"
 
 namespace kel::screen {
 

@@ -7,6 +7,7 @@
 
 #include "faults/faults_support.h"
 #include "screen/terminal_glyphs.h"
+#include "text/cp437.h"
 #include "terminal/pty_support.h"
 
 namespace kel::faults {
@@ -51,7 +52,7 @@ bool contains(const std::string& hay, const std::string& needle) {
 std::string glyphs(const std::string& bytes, bool unicode) {
   std::string out;
   for (unsigned char c : bytes)
-    out += unicode ? test::utf8(screen::cp437ToUnicode(c)) : std::string(1, screen::cp437ToAscii(c));
+    out += unicode ? test::utf8(cp437ToUnicode(c)) : std::string(1, screen::cp437ToAscii(c));
   return out;
 }
 

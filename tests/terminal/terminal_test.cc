@@ -11,6 +11,7 @@
 #include "screen/terminal_glyphs.h"
 #include "terminal/demo_screen_support.h"
 #include "support/temp_dir.h"
+#include "text/cp437.h"
 #include "terminal/pty_support.h"
 #include "vterm.h"
 
@@ -36,7 +37,7 @@ std::string firstMismatch(const PtyTerminal& t, const screen::Screen& model, Pal
       TermCell want;  // beyond the 80 x 25: untouched, default colours
       if (r < screen::kRows && c < screen::kCols) {
         screen::Cell m = model.cell(r, c);
-        want.glyph = p.unicode ? screen::cp437ToUnicode(m.ch)
+        want.glyph = p.unicode ? cp437ToUnicode(m.ch)
                                : static_cast<char32_t>(screen::cp437ToAscii(m.ch));
         want.fg = kXterm[m.attr & 7] + (p.sixteen && (m.attr & 8) ? 8 : 0);
         want.bold = !p.sixteen && (m.attr & 8);
@@ -59,25 +60,6 @@ std::string firstMismatch(const PtyTerminal& t, const screen::Screen& model, Pal
 void demoModel(screen::Screen& s) {
   StatusScreen st(s, nullptr);
   drawDemoStatus(st);
-}
-
-TEST(TerminalGlyphs, EveryCodeHasItsOwnPrintableGlyph) {
-  for (int code = 1; code < 256; ++code) {
-    char32_t g = screen::cp437ToUnicode(static_cast<uint8_t>(code));
-    EXPECT_FALSE(g < 0x20 || (g >= 0x7F && g <= 0x9F)) << code;
-    EXPECT_EQ(screen::unicodeToCp437(g), code) << code;
-  }
-  struct Spot {
-    uint8_t code;
-    char32_t glyph;
-  };
-  for (Spot s : {Spot{0x01, U'\u263A'}, Spot{0x07, U'\u2022'}, Spot{0x1B, U'\u2190'},
-                 Spot{0x7F, U'\u2302'}, Spot{0x80, U'\u00C7'}, Spot{0x9B, U'\u00A2'},
-                 Spot{0xAF, U'\u00BB'}, Spot{0xB3, U'\u2502'}, Spot{0xC9, U'\u2554'},
-                 Spot{0xCD, U'\u2550'}, Spot{0xDB, U'\u2588'}, Spot{0xE1, U'\u00DF'},
-                 Spot{0xFE, U'\u25A0'}, Spot{0xFF, U'\u00A0'}})
-    EXPECT_EQ(screen::cp437ToUnicode(s.code), s.glyph) << int(s.code);
-  EXPECT_EQ(screen::unicodeToCp437(U'\u20AC'), -1);  // the euro sign has no code
 }
 
 TEST(TerminalScreen, StatusScreenCellByCellThenRestored) {

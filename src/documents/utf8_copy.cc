@@ -1,6 +1,6 @@
-#include "run/utf8_copy.h"
+#include "documents/utf8_copy.h"
 
-#include "screen/terminal_glyphs.h"
+#include "text/cp437.h"
 
 namespace kel {
 
@@ -13,7 +13,7 @@ struct Utf8Table {
 
   Utf8Table() {
     for (int code = 0; code < 256; ++code) {
-      char32_t c = screen::cp437ToUnicode(static_cast<uint8_t>(code));
+      char32_t c = cp437ToUnicode(static_cast<uint8_t>(code));
       char* out = bytes[code];
       if (c < 0x80) {
         out[0] = static_cast<char>(c);

@@ -1,6 +1,6 @@
 // The list's UTF-8 copy: every code page 437 byte as its glyph, CR LF as LF
 // wherever the blocks of the list happen to split.
-#include "run/utf8_copy.h"
+#include "documents/utf8_copy.h"
 
 #include <gtest/gtest.h>
 
