@@ -148,16 +148,17 @@ struct KeptArchive {
   std::optional<FileState> before;  // last night's, as the archiver finds it
 };
 
-bool keepArchive(const std::string& archive, KeptArchive* k, std::string* err) {
+bool keepArchive(const std::string& archive, const std::string& file, KeptArchive* k,
+                 std::string* err) {
   std::string reason;
-  bool ok = followLinks(archive, &k->file, &reason);
+  k->file = file;
+  k->existed = fileExists(k->file);
+  std::string name = k->existed ? keptArchiveNameFor(k->file) : noArchiveNameFor(k->file);
+  removeFile(name);
+  const bool ok = k->existed ? copyFileAs(k->file, name, &reason) : createEmptyFile(name, &reason);
   if (ok) {
-    k->existed = fileExists(k->file);
-    std::string name = k->existed ? keptArchiveNameFor(k->file) : noArchiveNameFor(k->file);
-    removeFile(name);
-    ok = k->existed ? copyFileAs(k->file, name, &reason) : createEmptyFile(name, &reason);
-    if (ok) k->kept = std::move(name);
-    if (ok) k->before = fileState(k->file);
+    k->kept = std::move(name);
+    k->before = fileState(k->file);
   }
   if (!ok) *err = "cannot keep last night's archive: " + quoteName(archive) + ": " + reason;
   return ok;
@@ -223,7 +224,8 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
   // The archiver is the last step that can fail the run: last night's
   // documents and archive are kept until it has succeeded.
   KeptArchive archive;
-  if (command && !keepArchive(end.archive, &archive, err)) {
+  if (command && !keepArchive(end.archive, end.archiveFile.empty() ? end.archive : end.archiveFile,
+                                &archive, err)) {
     abandonRun(end, status);
     return false;
   }

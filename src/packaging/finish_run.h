@@ -30,6 +30,7 @@ struct EndOfRun {
   std::string directoryTextCopy;
   bool deleteRequested = false;     // the text deleted once it is compressed
   std::string archive;              // the archive the archiver writes, when one is selected
+  std::string archiveFile;          // that archive with its links followed (empty: `archive`)
   bool strict = false;              // --strict: the archiver's words fail the run too
   PendingDocument list;             // the Directory Text File
   PendingDocument bulletin;

@@ -20,6 +20,7 @@
 #include "platform/dos_names.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
+#include "run/board_files.h"
 #include "documents/utf8_copy.h"
 #include "settings/settings.h"
 #include "text/message_text.h"
@@ -33,153 +34,12 @@ constexpr int kNamedSkips = 20;  // skipped Category File lines named singly
 // file named as the Category File) must not fill memory.
 constexpr size_t kSkippedLinesKept = 100000;
 
-// The board's files as the host holds them: the settings' names resolved.
-struct BoardFiles {
-  std::string config = kConfigFile;
-  std::string categoryFile, kelFile, list, bulletin, bbsAd;
-  std::string compressed;  // its directory resolved; the archiver adds the extension
-  // The file the archiver updates, found as it finds it (last night's
-  // mlist.zip for MLIST); empty when no archiver is chosen.
-  std::string archive;
-  std::string holdFile = kHoldFile, newFile = kNewFile;
-  std::string utf8Copy, newList;  // from the command line, when asked for
-};
-
-struct NamedFile {
-  const char* role;
-  std::string name;
-};
-
-// A slip in the settings must never overwrite the board's own files: the
-// documents and the archive may not be an input, a work file or each other,
-// and no input may be a work file, which every category pass rewrites.
-bool checkFileRoles(const Settings& s, const BoardFiles& files,
-                    const std::vector<std::string>& continuationPaths, std::string* err) {
-  std::vector<NamedFile> outputs = {
-      {"the Directory Text File", files.list},
-      {"the bulletin", files.bulletin},
-  };
-  if (!files.utf8Copy.empty()) outputs.push_back({"the UTF-8 copy", files.utf8Copy});
-  if (!files.newList.empty()) outputs.push_back({"the new-files list", files.newList});
-  // The archiver writes through a link, as the documents are written.
-  if (!files.archive.empty()) outputs.push_back({"the archive", files.archive});
-  std::vector<NamedFile> inputs = {
-      {"kel_lst.cfg", files.config},
-      {"the Category File", files.categoryFile},
-      {"the KEL file", files.kelFile},
-  };
-  if (s.bbsAdUsed()) inputs.push_back({"the BBS ad", files.bbsAd});
-  const NamedFile work[] = {{"the work file hold_fil", files.holdFile},
-                            {"the work file new_fil", files.newFile}};
-  // The chain is the board's database as much as the KEL file is. (A
-  // continuation file that is a work file only ends the chain, with a
-  // warning, so it is not checked against the work files here.)
-  std::vector<NamedFile> chain;
-  for (const std::string& path : continuationPaths) {
-    chain.push_back({"a continuation file of the KEL file", path});
-  }
-
-  auto clash = [&](const NamedFile& out, const NamedFile& other) {
-    if (!sameFile(out.name, other.name)) return false;
-    *err = "refusing to overwrite: " + quoteName(other.name) + ": " + out.role + " is " + other.role;
-    return true;
-  };
-  for (const NamedFile& out : outputs) {
-    for (const NamedFile& in : inputs) {
-      if (clash(out, in)) return false;
-    }
-    for (const NamedFile& c : chain) {
-      if (clash(out, c)) return false;
-    }
-    for (const NamedFile& w : work) {
-      if (clash(out, w)) return false;
-    }
-  }
-  for (size_t i = 1; i < outputs.size(); ++i) {
-    for (size_t j = 0; j < i; ++j) {
-      if (clash(outputs[i], outputs[j])) return false;
-    }
-  }
-  for (const NamedFile& in : inputs) {
-    for (const NamedFile& w : work) {
-      if (sameFile(in.name, w.name)) {
-        *err = "refusing to overwrite: " + quoteName(in.name) + ": " + in.role + " is " + w.role +
-               ", which every category pass rewrites";
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // "1 file, 1,234 bytes".
 std::string countsText(const Tally& t) {
   std::string text(CountText(t.files).view());
   text += t.files == 1 ? " file, " : " files, ";
   text += CountText(t.bytes).view();
   return text + (t.bytes == 1 ? " byte" : " bytes");
-}
-
-// A document is written to a temporary beside it: when that cannot be made,
-// the document itself may well be writable, so the message says which file
-// failed and what the directory needs.
-std::string temporaryFailure(const std::string& target, const std::string& path,
-                             const std::string& reason) {
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  std::string text = "cannot create a temporary file in " + quoteName(dir.empty() ? "." : dir) +
-                     " for " + quoteName(target) + ": " + reason;
-  if (reason == systemReason(EACCES) || reason == systemReason(EROFS)) {
-    text += " (the directory must be writable)";
-  }
-  return text;
-}
-
-// Everything that could keep a document from replacing last night's is
-// found here, before anything is written: a directory or another kind of
-// file in its place, a directory that takes no new file, a file that may
-// not be renamed over. The message names the setting.
-// `origin` is where the name comes from: a setting's place, an option.
-bool documentReplaceable(PendingDocument& doc, const std::string& target,
-                         const std::string& origin, std::string* err) {
-  doc.target = target;
-  const std::string place = origin + ": ";
-  std::string reason;
-  // A document that is a symbolic link is written through: the file it
-  // names is replaced, and the link stays.
-  if (!followLinks(doc.target, &doc.path, &reason)) {
-    *err = place + "cannot replace " + quoteName(doc.target) + ": " + reason;
-    return false;
-  }
-  if (std::string problem = replaceProblem(doc.path); !problem.empty()) {
-    *err = place + "cannot replace " + quoteName(doc.target) + ": " + problem;
-    return false;
-  }
-  // The temporary goes beside the file it replaces.
-  if (std::string problem = newFileProblem(directoryOf(doc.path)); !problem.empty()) {
-    *err = place + temporaryFailure(doc.target, doc.path, problem);
-    return false;
-  }
-  return true;
-}
-
-bool createDocument(PendingDocument& doc, const std::string& target, const std::string& origin,
-                    std::string* err) {
-  if (!documentReplaceable(doc, target, origin, err)) return false;
-  const std::string place = origin + ": ";
-  std::string reason;
-  int fd = createTemporaryFor(doc.path, &doc.temporary, &reason);
-  if (fd < 0) {
-    *err = place + temporaryFailure(doc.target, doc.path, reason);
-    return false;
-  }
-  doc.writer.adopt(fd);
-  // Tonight's document keeps what last night's had: its permissions, and
-  // its owner when the run is root's.
-  if (!copyOwnerAndMode(fd, doc.path, &reason)) {
-    *err = place + "cannot keep the owner and mode of " + quoteName(doc.target) + ": " + reason;
-    return false;
-  }
-  return true;
 }
 
 class Run {
@@ -203,9 +63,9 @@ class Run {
       if (resolveSettings()) {
         listResolvedNames(f);
         if (readInputs() &&
-            checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
+            checkFileRoles(files_, kel_.continuationPaths(), &report_->error)) {
           warnOfOtherWriters();
-          if (documentsReplaceable() && archiveReplaceable() && checkBbsAd() && reportInputs()) {
+          if (checkPlaces(files_, &report_->error) && checkBbsAd() && reportInputs()) {
             f->inputsRead = true;
             reckon(f);
             prepareEnd();
@@ -233,13 +93,13 @@ class Run {
     // Their faults are told once the documents are started, as if the
     // inputs had been opened then.
     if (!readInputs()) return fail();
-    if (!checkFileRoles(settings_, files_, kel_.continuationPaths(), &report_->error)) {
+    if (!checkFileRoles(files_, kel_.continuationPaths(), &report_->error)) {
       return fail();
     }
     // Every document's place, and the archive's, is known good before
     // anything is written: a bulletin that could never go into place must
     // not cost the list's temporary, nor the leftovers of a killed run.
-    if (!documentsReplaceable() || !archiveReplaceable()) return fail();
+    if (!checkPlaces(files_, &report_->error)) return fail();
     removeLeftovers();
     warnOfOtherWriters();
     if (!writeHeadings()) return fail();
@@ -332,29 +192,7 @@ class Run {
   // documents' and the archiver's temporaries and the work files. The lock
   // is held, so none of them is another run's.
   void removeLeftovers() {
-    // All places at once: a run killed while it put its documents in place
-    // is known by a temporary in any of them. Beside a document or the
-    // archive kept elsewhere, only their own names are looked at.
-    std::vector<TemporaryPlace> places = {{".", ""}};
-    for (const std::string* target :
-         {&files_.list, &files_.bulletin, &files_.utf8Copy, &files_.newList}) {
-      std::string path, ignored;
-      if (target->empty() || !followLinks(*target, &path, &ignored)) continue;
-      places.push_back({directoryOf(path), baseNameOf(path) + ".kel-"});
-    }
-    // An archiver killed outright leaves its temporary beside the archive;
-    // a run killed while it worked, the copy of last night's archive (beside
-    // the file a linked archive names).
-    places.push_back({directoryOf(files_.compressed), baseNameOf(files_.compressed) + "."});
-    if (!files_.archive.empty()) {
-      const std::string& archive = files_.archive;
-      places.push_back({directoryOf(archive), baseNameOf(archive) + ".kel-"});
-      std::string path, ignored;
-      if (followLinks(archive, &path, &ignored) && path != archive) {
-        places.push_back({directoryOf(path), baseNameOf(path) + ".kel-"});
-      }
-    }
-    removeStaleTemporaries(places);
+    removeStaleTemporaries(leftoverPlaces(files_));
     for (const std::string& work : {files_.holdFile, files_.newFile}) {
       if (!isDirectory(work)) removeFile(work);
     }
@@ -376,13 +214,7 @@ class Run {
   bool loadConfiguration() {
     std::string reason;
     DosReader config;
-    // A board copied off DOS may hold it as KEL_LST.CFG.
-    ResolvedName found = names_.resolve(kConfigFile);
-    if (!found.ok()) {
-      report_->error = std::string(kConfigFile) + ": " + found.error;
-      return false;
-    }
-    files_.config = found.path;
+    if (!findConfigFile(names_, &files_, &report_->error)) return false;
     const char* configName = files_.config.c_str();
     if (!fileExists(configName)) {
       if (env_.keyboard == nullptr) {
@@ -424,68 +256,23 @@ class Run {
 
   // Every name of the settings, once, before any file is touched.
   bool resolveSettings() {
-    auto resolve = [&](Settings::Line line, std::string* out, bool directoryOnly = false) {
-      std::string name = settings_.fileName(line);
-      ResolvedName r = directoryOnly ? names_.resolveDirectory(name) : names_.resolve(name);
-      if (!r.ok()) {
-        report_->error = settingPlace(line) + ": " + quoteName(name) + ": " + r.error;
-        return false;
-      }
-      *out = std::move(r.path);
-      return true;
-    };
-    // Names from the command line are the host's own.
-    files_.utf8Copy = env_.utf8Copy;
-    if (env_.newSince) files_.newList = env_.newList;
-    return resolve(Settings::kCategoryFilePath, &files_.categoryFile) &&
-           resolve(Settings::kKelFilePath, &files_.kelFile) &&
-           resolve(Settings::kDirectoryTextFilePath, &files_.list) &&
-           resolve(Settings::kCompressedFilePath, &files_.compressed, true) &&
-           resolve(Settings::kBulletinPath, &files_.bulletin) &&
-           (!settings_.bbsAdUsed() || resolve(Settings::kBbsAdPath, &files_.bbsAd)) &&
-           resolveWorkFile(kHoldFile, &files_.holdFile) &&
-           resolveWorkFile(kNewFile, &files_.newFile) && resolveArchive();
-  }
-
-  // The archive as the archivers resolve it from the name they are given,
-  // so that the run keeps, checks and puts back the very file they update.
-  bool resolveArchive() {
-    std::optional<std::string> archive =
-        archiveFileFor(settings_.compressionLetter(), files_.compressed);
-    if (!archive) return true;
-    ResolvedName r = NameResolver().resolve(*archive);
-    if (!r.ok()) {
-      report_->error =
-          settingPlace(Settings::kCompressedFilePath) + ": " + quoteName(*archive) + ": " + r.error;
-      return false;
-    }
-    files_.archive = std::move(r.path);
-    return true;
-  }
-
-  // Last night's work files left by DOS as HOLD_FIL and NEW_FIL are used in
-  // place, not joined by a second pair.
-  bool resolveWorkFile(const char* name, std::string* out) {
-    ResolvedName r = names_.resolve(name);
-    if (!r.ok()) {
-      report_->error = "the work file " + quoteName(name) + ": " + r.error;
-      return false;
-    }
-    *out = std::move(r.path);
-    return true;
+    return resolveBoardFiles(settings_, names_, env_.utf8Copy,
+                             env_.newSince ? env_.newList : std::string(), &files_,
+                             &report_->error);
   }
 
   // What the end of the run takes from the settings.
   void prepareEnd() {
-    end_.list.target = files_.list;
+    end_.list.target = files_.list.name;
     end_.compressionLetter = settings_.compressionLetter();
     ArchiverNames archived = archiverNames(settings_.compressedFilePath(),
                                            settings_.directoryTextFilePath(), files_.compressed,
-                                           files_.list);
+                                           files_.list.name);
     end_.compressedFileCopy = std::move(archived.compressedFileCopy);
     end_.directoryTextCopy = std::move(archived.directoryTextCopy);
     end_.deleteRequested = settings_.deleteRequested();
-    end_.archive = files_.archive;
+    end_.archive = files_.archive.name;
+    end_.archiveFile = files_.archive.path;
     end_.strict = env_.strict;
   }
 
@@ -502,14 +289,14 @@ class Run {
   // The file each file setting names, once the names are resolved: for the
   // compressed file, the archive its archiver makes.
   void listResolvedNames(CheckFindings* f) {
-    const std::string archive = files_.archive.empty() ? files_.compressed : files_.archive;
+    const std::string archive = files_.archive.used() ? files_.archive.name : files_.compressed;
     for (CheckFindings::Setting& s : f->settings) {
       const std::string* file = nullptr;
       if (s.place == settingPlace(Settings::kCategoryFilePath)) file = &files_.categoryFile;
       if (s.place == settingPlace(Settings::kKelFilePath)) file = &files_.kelFile;
-      if (s.place == settingPlace(Settings::kDirectoryTextFilePath)) file = &files_.list;
+      if (s.place == settingPlace(Settings::kDirectoryTextFilePath)) file = &files_.list.name;
       if (s.place == settingPlace(Settings::kCompressedFilePath)) file = &archive;
-      if (s.place == settingPlace(Settings::kBulletinPath)) file = &files_.bulletin;
+      if (s.place == settingPlace(Settings::kBulletinPath)) file = &files_.bulletin.name;
       if (s.place == settingPlace(Settings::kBbsAdPath) && settings_.bbsAdUsed()) {
         file = &files_.bbsAd;
       }
@@ -530,37 +317,11 @@ class Run {
     if (n > 0) report_->warn(undatedWarning(n));
   }
 
-  // What writeHeadings would find before it writes: every document's place,
-  // in the order they are made.
-  bool documentsReplaceable() {
-    PendingDocument probe;
-    std::string* err = &report_->error;
-    return documentReplaceable(probe, files_.list, settingPlace(Settings::kDirectoryTextFilePath),
-                               err) &&
-           documentReplaceable(probe, files_.bulletin, settingPlace(Settings::kBulletinPath),
-                               err) &&
-           (files_.utf8Copy.empty() ||
-            documentReplaceable(probe, files_.utf8Copy, "--utf8", err)) &&
-           (files_.newList.empty() ||
-            documentReplaceable(probe, files_.newList, "--new-list", err));
-  }
-
-  // The archive the archiver will write, as the documents are checked: an
-  // archive that could never be made would fail the run once tonight's
-  // documents had replaced last night's.
-  bool archiveReplaceable() {
-    if (files_.archive.empty()) return true;
-    // The archivers write through a link, as the documents are written.
-    PendingDocument probe;
-    return documentReplaceable(probe, files_.archive, settingPlace(Settings::kCompressedFilePath),
-                               &report_->error);
-  }
-
   // The ad read as the list copies it, into a list that is not open.
   bool checkBbsAd() {
     if (!settings_.bbsAdUsed()) return true;
     DosWriter nowhere;
-    DirectoryTextFile probe(nowhere, files_.list);
+    DirectoryTextFile probe(nowhere, files_.list.name);
     return probe.copyBbsAd(files_.bbsAd, report_->warnings, &report_->error);
   }
 
@@ -598,19 +359,17 @@ class Run {
 
   bool writeHeadings() {
     status_.sync();
-    if (!createDocument(end_.list, files_.list, settingPlace(Settings::kDirectoryTextFilePath),
-                        &report_->error) ||
-        !createDocument(end_.bulletin, files_.bulletin, settingPlace(Settings::kBulletinPath),
-                        &report_->error)) {
+    if (!createDocument(end_.list, files_.list, &report_->error) ||
+        !createDocument(end_.bulletin, files_.bulletin, &report_->error)) {
       return false;
     }
-    if (!files_.utf8Copy.empty()) {
-      if (!createDocument(end_.utf8Copy, files_.utf8Copy, "--utf8", &report_->error)) return false;
+    if (files_.utf8Copy.used()) {
+      if (!createDocument(end_.utf8Copy, files_.utf8Copy, &report_->error)) return false;
       end_.list.writer.setMirror([this](std::string_view bytes) { utf8_.add(bytes); });
     }
     list_.emplace(end_.list.writer, end_.list.target);
-    if (!files_.newList.empty()) {
-      if (!createDocument(end_.newList, files_.newList, "--new-list", &report_->error)) return false;
+    if (files_.newList.used()) {
+      if (!createDocument(end_.newList, files_.newList, &report_->error)) return false;
       newList_.emplace(end_.newList.writer, end_.newList.target, *env_.newSince);
     }
     std::string stamp = makeUpdateStamp(env_.clock);

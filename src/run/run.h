@@ -18,7 +18,6 @@
 
 namespace kel {
 
-inline constexpr const char* kConfigFile = "kel_lst.cfg";
 
 // What a run has to tell after it ended: an error ("what: file: reason") and
 // the warnings, in the order they came.

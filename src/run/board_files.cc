@@ -1,0 +1,249 @@
+#include "run/board_files.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
+#include "packaging/archiver.h"
+#include "platform/file_ops.h"
+#include "text/message_text.h"
+
+namespace kel {
+
+namespace {
+
+struct NamedFile {
+  const char* role;
+  std::string name;
+};
+
+// The place a document or the archive is written: its links followed here,
+// once, for the checks, the temporaries and the end of the run.
+OutputFile outputFile(std::string name, std::string origin) {
+  OutputFile f{std::move(name), std::move(origin), "", ""};
+  if (f.used() && !followLinks(f.name, &f.path, &f.linkError)) f.path.clear();
+  return f;
+}
+
+// A document is written to a temporary beside it: when that cannot be made,
+// the document itself may well be writable, so the message says which file
+// failed and what the directory needs.
+std::string temporaryFailure(const std::string& target, const std::string& path,
+                             const std::string& reason) {
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  std::string text = "cannot create a temporary file in " + quoteName(dir.empty() ? "." : dir) +
+                     " for " + quoteName(target) + ": " + reason;
+  if (reason == systemReason(EACCES) || reason == systemReason(EROFS)) {
+    text += " (the directory must be writable)";
+  }
+  return text;
+}
+
+bool replaceable(const OutputFile& f, std::string* err) {
+  const std::string place = f.origin + ": ";
+  // A document that is a symbolic link is written through: the file it
+  // names is replaced, and the link stays.
+  if (!f.linkError.empty()) {
+    *err = place + "cannot replace " + quoteName(f.name) + ": " + f.linkError;
+    return false;
+  }
+  if (std::string problem = replaceProblem(f.path); !problem.empty()) {
+    *err = place + "cannot replace " + quoteName(f.name) + ": " + problem;
+    return false;
+  }
+  // The temporary goes beside the file it replaces.
+  if (std::string problem = newFileProblem(directoryOf(f.path)); !problem.empty()) {
+    *err = place + temporaryFailure(f.name, f.path, problem);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<const OutputFile*> BoardFiles::documents() const {
+  std::vector<const OutputFile*> docs = {&list, &bulletin};
+  for (const OutputFile* extra : {&utf8Copy, &newList}) {
+    if (extra->used()) docs.push_back(extra);
+  }
+  return docs;
+}
+
+bool findConfigFile(const NameResolver& names, BoardFiles* files, std::string* err) {
+  ResolvedName found = names.resolve(kConfigFile);
+  if (!found.ok()) {
+    *err = std::string(kConfigFile) + ": " + found.error;
+    return false;
+  }
+  files->config = found.path;
+  return true;
+}
+
+bool resolveBoardFiles(const Settings& s, const NameResolver& names, const std::string& utf8Copy,
+                       const std::string& newList, BoardFiles* files, std::string* err) {
+  auto resolve = [&](Settings::Line line, std::string* out, bool directoryOnly = false) {
+    std::string name = s.fileName(line);
+    ResolvedName r = directoryOnly ? names.resolveDirectory(name) : names.resolve(name);
+    if (!r.ok()) {
+      *err = settingPlace(line) + ": " + quoteName(name) + ": " + r.error;
+      return false;
+    }
+    *out = std::move(r.path);
+    return true;
+  };
+  auto document = [&](Settings::Line line, OutputFile* out) {
+    std::string path;
+    if (!resolve(line, &path)) return false;
+    *out = outputFile(std::move(path), settingPlace(line));
+    return true;
+  };
+  // Last night's work files left by DOS as HOLD_FIL and NEW_FIL are used in
+  // place, not joined by a second pair.
+  auto workFile = [&](const char* name, std::string* out) {
+    ResolvedName r = names.resolve(name);
+    if (!r.ok()) {
+      *err = "the work file " + quoteName(name) + ": " + r.error;
+      return false;
+    }
+    *out = std::move(r.path);
+    return true;
+  };
+  // The archive as the archivers resolve it from the name they are given,
+  // so that the run keeps, checks and puts back the very file they update.
+  auto archive = [&]() {
+    std::optional<std::string> name = archiveFileFor(s.compressionLetter(), files->compressed);
+    if (!name) return true;
+    ResolvedName r = NameResolver().resolve(*name);
+    if (!r.ok()) {
+      *err = settingPlace(Settings::kCompressedFilePath) + ": " + quoteName(*name) + ": " + r.error;
+      return false;
+    }
+    files->archive = outputFile(std::move(r.path), settingPlace(Settings::kCompressedFilePath));
+    return true;
+  };
+  // Names from the command line are the host's own.
+  files->utf8Copy = outputFile(utf8Copy, "--utf8");
+  files->newList = outputFile(newList, "--new-list");
+  return resolve(Settings::kCategoryFilePath, &files->categoryFile) &&
+         resolve(Settings::kKelFilePath, &files->kelFile) &&
+         document(Settings::kDirectoryTextFilePath, &files->list) &&
+         resolve(Settings::kCompressedFilePath, &files->compressed, true) &&
+         document(Settings::kBulletinPath, &files->bulletin) &&
+         (!s.bbsAdUsed() || resolve(Settings::kBbsAdPath, &files->bbsAd)) &&
+         workFile(kHoldFile, &files->holdFile) && workFile(kNewFile, &files->newFile) &&
+         archive();
+}
+
+bool checkFileRoles(const BoardFiles& files, const std::vector<std::string>& continuationPaths,
+                    std::string* err) {
+  std::vector<NamedFile> outputs = {
+      {"the Directory Text File", files.list.name},
+      {"the bulletin", files.bulletin.name},
+  };
+  if (files.utf8Copy.used()) outputs.push_back({"the UTF-8 copy", files.utf8Copy.name});
+  if (files.newList.used()) outputs.push_back({"the new-files list", files.newList.name});
+  // The archiver writes through a link, as the documents are written.
+  if (files.archive.used()) outputs.push_back({"the archive", files.archive.name});
+  std::vector<NamedFile> inputs = {
+      {"kel_lst.cfg", files.config},
+      {"the Category File", files.categoryFile},
+      {"the KEL file", files.kelFile},
+  };
+  if (!files.bbsAd.empty()) inputs.push_back({"the BBS ad", files.bbsAd});
+  const NamedFile work[] = {{"the work file hold_fil", files.holdFile},
+                            {"the work file new_fil", files.newFile}};
+  // The chain is the board's database as much as the KEL file is. (A
+  // continuation file that is a work file only ends the chain, with a
+  // warning, so it is not checked against the work files here.)
+  std::vector<NamedFile> chain;
+  for (const std::string& path : continuationPaths) {
+    chain.push_back({"a continuation file of the KEL file", path});
+  }
+
+  auto clash = [&](const NamedFile& out, const NamedFile& other) {
+    if (!sameFile(out.name, other.name)) return false;
+    *err = "refusing to overwrite: " + quoteName(other.name) + ": " + out.role + " is " + other.role;
+    return true;
+  };
+  for (const NamedFile& out : outputs) {
+    for (const NamedFile& in : inputs) {
+      if (clash(out, in)) return false;
+    }
+    for (const NamedFile& c : chain) {
+      if (clash(out, c)) return false;
+    }
+    for (const NamedFile& w : work) {
+      if (clash(out, w)) return false;
+    }
+  }
+  for (size_t i = 1; i < outputs.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (clash(outputs[i], outputs[j])) return false;
+    }
+  }
+  for (const NamedFile& in : inputs) {
+    for (const NamedFile& w : work) {
+      if (sameFile(in.name, w.name)) {
+        *err = "refusing to overwrite: " + quoteName(in.name) + ": " + in.role + " is " + w.role +
+               ", which every category pass rewrites";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool checkPlaces(const BoardFiles& files, std::string* err) {
+  for (const OutputFile* doc : files.documents()) {
+    if (!replaceable(*doc, err)) return false;
+  }
+  // An archive that could never be made would fail the run once tonight's
+  // documents had replaced last night's.
+  return !files.archive.used() || replaceable(files.archive, err);
+}
+
+bool createDocument(PendingDocument& doc, const OutputFile& file, std::string* err) {
+  doc.target = file.name;
+  doc.path = file.path;
+  if (!replaceable(file, err)) return false;
+  const std::string place = file.origin + ": ";
+  std::string reason;
+  int fd = createTemporaryFor(doc.path, &doc.temporary, &reason);
+  if (fd < 0) {
+    *err = place + temporaryFailure(doc.target, doc.path, reason);
+    return false;
+  }
+  doc.writer.adopt(fd);
+  // Tonight's document keeps what last night's had: its permissions, and
+  // its owner when the run is root's.
+  if (!copyOwnerAndMode(fd, doc.path, &reason)) {
+    *err = place + "cannot keep the owner and mode of " + quoteName(doc.target) + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+std::vector<TemporaryPlace> leftoverPlaces(const BoardFiles& files) {
+  // All places at once: a run killed while it put its documents in place
+  // is known by a temporary in any of them. Beside a document or the
+  // archive kept elsewhere, only their own names are looked at.
+  std::vector<TemporaryPlace> places = {{".", ""}};
+  for (const OutputFile* doc : files.documents()) {
+    if (doc->path.empty()) continue;
+    places.push_back({directoryOf(doc->path), baseNameOf(doc->path) + ".kel-"});
+  }
+  // An archiver killed outright leaves its temporary beside the archive;
+  // a run killed while it worked, the copy of last night's archive (beside
+  // the file a linked archive names).
+  places.push_back({directoryOf(files.compressed), baseNameOf(files.compressed) + "."});
+  if (files.archive.used()) {
+    const std::string& archive = files.archive.name;
+    places.push_back({directoryOf(archive), baseNameOf(archive) + ".kel-"});
+    if (!files.archive.path.empty() && files.archive.path != archive) {
+      places.push_back({directoryOf(files.archive.path), baseNameOf(files.archive.path) + ".kel-"});
+    }
+  }
+  return places;
+}
+
+}  // namespace kel
