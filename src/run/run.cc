@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "dialog/install_dialog.h"
@@ -92,10 +93,12 @@ class Run {
     // the chain, and every category then works on the same snapshot.
     // Their faults are told once the documents are started, as if the
     // inputs had been opened then.
+    step_ = kReadingInputs;
     if (!readInputs()) return fail();
     if (!checkFileRoles(files_, kel_.continuationPaths(), &report_->error)) {
       return fail();
     }
+    step_ = "writing " + quoteName(end_.list.target);
     // Every document's place, and the archive's, is known good before
     // anything is written: a bulletin that could never go into place must
     // not cost the list's temporary, nor the leftovers of a killed run.
@@ -115,6 +118,7 @@ class Run {
         return fail();
       }
     }
+    step_ = "finishing the run";
     // Under --strict what the archiver says fails the run there, with last
     // night's documents put back.
     bool completed = finishRun(end_, status_, env_.commands, &report_->error, report_->warnings);
@@ -123,6 +127,20 @@ class Run {
     if (interrupted()) return kExitFailed;
     if (completed && summary_) summarise();
     return completed ? kExitCompleted : kExitFailed;
+  }
+
+  // Memory ran out: one line naming the step and its file, and the end of
+  // any failed run.
+  ExitStatus outOfMemory() {
+    if (step_ == kReadingInputs) {
+      step_ = "reading " + quoteName(categoryFile_);
+      if (kel_.recordNumber() > 0) {
+        step_ = "reading " + quoteName(kel_.currentName()) + " at record " +
+                CountText(kel_.recordNumber()).c_str();
+      }
+    }
+    report_->error = "out of memory " + step_;
+    return fail();
   }
 
  private:
@@ -608,6 +626,9 @@ class Run {
   std::string categoryFile_, kelFile_;
   int64_t categoriesDone_ = 0;
   bool checking_ = false;  // --check: read everything, write nothing
+  // What the run is doing, for the line that tells it ran out of memory.
+  static constexpr const char* kReadingInputs = "reading the inputs";
+  std::string step_ = std::string("reading ") + quoteName(kConfigFile);
 };
 
 }  // namespace
@@ -619,7 +640,11 @@ ExitStatus checkKelList(RunEnvironment& env, RunReport* report, CheckFindings* f
 
 ExitStatus runKelList(RunEnvironment& env, RunReport* report, RunSummary* summary) {
   Run run(env, report, summary);
-  return run.go();
+  try {
+    return run.go();
+  } catch (const std::bad_alloc&) {
+    return run.outOfMemory();
+  }
 }
 
 std::string summaryLine(const RunSummary& s) {

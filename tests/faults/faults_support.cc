@@ -215,6 +215,10 @@ Outcome Board::run(const Launch& how) const {
       rlimit limit{how.fileSizeLimit, how.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (how.memoryLimit != RLIM_INFINITY) {
+      rlimit limit{how.memoryLimit, how.memoryLimit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     if (dropRoot && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0))
       _exit(124);
     setenv("LC_ALL", "C.UTF-8", 1);

@@ -47,6 +47,7 @@ struct Launch {
   // permission bits count.
   bool unprivileged = false;
   rlim_t fileSizeLimit = RLIM_INFINITY;  // SIGXFSZ ignored: writes fail
+  rlim_t memoryLimit = RLIM_INFINITY;    // bytes of address space, as `ulimit -v`
   std::vector<int> ignoredSignals;  // ignored when it starts, as under nohup
   // Called every few milliseconds while the program runs, until it returns
   // true.

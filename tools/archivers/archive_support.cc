@@ -195,4 +195,13 @@ int reportFailure(const char* program, const std::string& name, const std::strin
   return 1;
 }
 
+int reportOutOfMemory(const char* program, const char* upperExt, int argc, char** argv) {
+  // The command line was checked first: its last two words are the archive
+  // and the file.
+  std::vector<std::string> words = archiverWords(argc, argv);
+  if (words.size() < 2) return reportFailure(program, "the archive", "out of memory");
+  return reportFailure(program, words.back(),
+                       "out of memory adding it to " + withExtension(words[words.size() - 2], upperExt));
+}
+
 }  // namespace kel

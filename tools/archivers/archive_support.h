@@ -83,4 +83,9 @@ uint32_t getLe32(std::string_view s, size_t at);
 // One line on standard error: "<program>: <name>: <reason>". Returns 1.
 int reportFailure(const char* program, const std::string& name, const std::string& reason);
 
+// The line for an archiver that ran out of memory (the memory back once
+// given up): "pkzip: MLIST.TXT: out of memory adding it to MLIST.ZIP".
+// Returns 1.
+int reportOutOfMemory(const char* program, const char* upperExt, int argc, char** argv);
+
 }  // namespace kel

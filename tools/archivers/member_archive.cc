@@ -1,12 +1,16 @@
 #include "member_archive.h"
 
 #include <cstdio>
+#include <new>
 
 #include "platform/dos_names.h"
+#include "platform/out_of_memory.h"
 
 namespace kel {
 
-int runMemberArchiver(const MemberFormat& format, int argc, char** argv) {
+namespace {
+
+int addMember(const MemberFormat& format, int argc, char** argv) {
   std::vector<std::string> words = archiverWords(argc, argv);
   if (words.size() != 3 || (words[0] != "a" && words[0] != "A")) {
     std::fprintf(stderr, "usage: %s a ARCHIVE FILE\n", format.program);
@@ -53,6 +57,17 @@ int runMemberArchiver(const MemberFormat& format, int argc, char** argv) {
   out += format.endMark;
   if (!replaceArchive(archive, out, &err)) return reportFailure(format.program, archive, err);
   return 0;
+}
+
+}  // namespace
+
+int runMemberArchiver(const MemberFormat& format, int argc, char** argv) {
+  forbidCoreFiles();
+  try {
+    return addMember(format, argc, argv);
+  } catch (const std::bad_alloc&) {
+    return reportOutOfMemory(format.program, format.upperExt, argc, argv);
+  }
 }
 
 }  // namespace kel

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@ struct Piece {
   std::string out;
   uint32_t crc = 0;
   std::string error;
+  bool outOfMemory = false;
 };
 
 void deflatePiece(std::string_view data, size_t begin, size_t end, bool last, int level,
@@ -68,7 +70,13 @@ bool deflateInPieces(std::string_view data, int level, DeflatedData* out, std::s
     for (size_t i; (i = next.fetch_add(1)) < count;) {
       size_t begin = i * pieceSize;
       size_t end = std::min(data.size(), begin + pieceSize);
-      deflatePiece(data, begin, end, i + 1 == count, level, &pieces[i]);
+      try {
+        deflatePiece(data, begin, end, i + 1 == count, level, &pieces[i]);
+      } catch (const std::bad_alloc&) {
+        // Thrown again below: in a thread of its own it would end the
+        // program with the runtime's text.
+        pieces[i].outOfMemory = true;
+      }
     }
   };
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -86,6 +94,7 @@ bool deflateInPieces(std::string_view data, int level, DeflatedData* out, std::s
 
   size_t total = 0;
   for (const Piece& p : pieces) {
+    if (p.outOfMemory) throw std::bad_alloc();
     if (!p.error.empty()) {
       *err = p.error;
       return false;

@@ -17,6 +17,7 @@ struct DeflatedData {
 };
 
 // `pieceSize` 0 takes the default; `threads` 0 takes the machine's cores.
+// Throws std::bad_alloc when memory runs out, in any of the threads.
 bool deflateInPieces(std::string_view data, int level, DeflatedData* out, std::string* err,
                      size_t pieceSize = 0, unsigned threads = 0);
 

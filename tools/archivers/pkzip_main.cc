@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "archive_support.h"
 #include "parallel_deflate.h"
 #include "platform/dos_names.h"
 #include "platform/file_ops.h"
+#include "platform/out_of_memory.h"
 
 namespace {
 
@@ -91,9 +93,7 @@ bool bufferBytes(zip_source_t* buffer, std::string* bytes, std::string* err) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int addMember(int argc, char** argv) {
   using namespace kel;
   const char* program = "pkzip";
   // Deferred from the start, before the compressing threads are made, so
@@ -185,4 +185,15 @@ int main(int argc, char** argv) {
   zip_source_free(buffer);
   if (!built || !replaceArchive(archive, bytes, &err)) return reportFailure(program, archive, err);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kel::forbidCoreFiles();
+  try {
+    return addMember(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return kel::reportOutOfMemory("pkzip", "ZIP", argc, argv);
+  }
 }

@@ -21,11 +21,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "documents/count_format.h"
 #include "platform/file_ops.h"
+#include "platform/out_of_memory.h"
 
 #ifndef KEL_SORT_FILES
 #define KEL_SORT_FILES 0
@@ -176,11 +179,13 @@ int fail(const char* prog, const std::string& what, const std::string& reason) {
   return 1;
 }
 
-}  // namespace
-}  // namespace kel
+// What the sorter was doing when memory ran out: the line names it.
+struct Progress {
+  const char* doing = "reading";
+  int64_t lines = -1;  // known once the input is read
+};
 
-int main(int argc, char** argv) {
-  using namespace kel;
+int sortLines(int argc, char** argv, Progress* progress) {
   const char* prog = KEL_SORT_FILES ? "qsort.exe" : "sort.exe";
   const int wantArgs = KEL_SORT_FILES ? 2 : 0;
   if (argc - 1 != wantArgs) {
@@ -200,6 +205,12 @@ int main(int argc, char** argv) {
   if (!readAll(inFd, &in, &err)) return fail(prog, inName, err);
   if (KEL_SORT_FILES) close(inFd);
 
+  progress->doing = "sorting";
+  progress->lines = 0;
+  for (const char* p = in.data.get(), *end = p + in.size; p < end; ++progress->lines) {
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    p = nl ? static_cast<const char*>(nl) + 1 : end;
+  }
   Bytes out;
   if (in.size != 0) {
     std::vector<Line> lines = splitLines(in);
@@ -223,4 +234,23 @@ int main(int argc, char** argv) {
     return fail(prog, outName, err);
   }
   return 0;
+}
+
+}  // namespace
+}  // namespace kel
+
+int main(int argc, char** argv) {
+  using namespace kel;
+  forbidCoreFiles();
+  Progress progress;
+  try {
+    return sortLines(argc, argv, &progress);
+  } catch (const std::bad_alloc&) {
+    // The memory is back once the sort is given up: the line can be made.
+    const bool reading = progress.lines < 0;
+    std::string reason = std::string("out of memory ") + progress.doing;
+    if (!reading) reason += std::string(" ") + CountText(progress.lines).c_str() + (progress.lines == 1 ? " line" : " lines");
+    const char* name = KEL_SORT_FILES ? argv[reading ? 1 : 2] : reading ? "standard input" : "standard output";
+    return fail(KEL_SORT_FILES ? "qsort.exe" : "sort.exe", name, reason);
+  }
 }

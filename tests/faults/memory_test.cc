@@ -1,0 +1,63 @@
+// The run, or a helper it starts, short of memory (as under `ulimit -v`):
+// one line naming the step and the file, exit status 1, last night's
+// documents as they were and no core file.
+#include <gtest/gtest.h>
+
+#include "faults/faults_support.h"
+
+namespace kel::faults {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // its shadow memory alone passes any limit
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(Memory, OutOfMemoryIsOneLineAndLastNightStays) {
+  if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
+  // 400,000 files in the first category, 33 MB: sorted by qsort.exe.
+  const std::string line = "FILES.BBS        4870  01-15-94  Board file list                             UTL\r\n";
+  std::string kel;
+  kel.reserve(line.size() * 400000);
+  for (int i = 0; i < 400000; ++i) {
+    std::string l = line;
+    for (int d = 0, n = i; d < 7; ++d, n /= 10) l[7 - d] = static_cast<char>('0' + n % 10);
+    kel += l;
+  }
+  struct Case {
+    const char* what;
+    rlim_t runLimitKb;        // for the run and what it starts
+    const char* zipLimitKb;   // for pkzip alone, or empty
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the run", 12000, "", "kel_lst: out of memory reading \"KEL.DAT\" at record 1\n"},
+      {"the sorter", 50000, "",
+       "kel_lst: sort failed: qsort.exe: new_fil: out of memory sorting 400,000 lines (exit status 1)\n"},
+      {"the archiver", RLIM_INFINITY, "28000",
+       "kel_lst: archiver failed: pkzip: MLIST.TXT: out of memory adding it to MLIST.ZIP "
+       "(exit status 1)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.write("KEL.DAT", kel);
+    ASSERT_TRUE(board.archiveLastNight());
+    if (*c.zipLimitKb) {
+      board.replaceHelper("pkzip", std::string("ulimit -v ") + c.zipLimitKb + "; exec " +
+                                       KEL_HELPER_DIR + "/pkzip \"$@\"");
+    }
+    const Snapshot before = board.snapshot();
+    Launch how;
+    if (c.runLimitKb != RLIM_INFINITY) how.memoryLimit = c.runLimitKb * 1024;
+    Outcome o = board.run(how);
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, c.message);
+    // Last night's documents and archive, and nothing else (no core file).
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
+}  // namespace
+}  // namespace kel::faults
