@@ -18,8 +18,9 @@ std::string dateText(const LocalDate& date) {
   return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-std::string makeUpdateStamp(Clock& clock) {
-  const LocalMoment now = clock.now();
+std::string makeUpdateStamp(Clock& clock) { return makeUpdateStamp(clock.now()); }
+
+std::string makeUpdateStamp(const LocalMoment& now) {
   const LocalDate& date = now.date;
   const LocalTime& time = now.time;
 

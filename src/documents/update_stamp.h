@@ -15,5 +15,7 @@ std::string dateText(const LocalDate& date);
 // Reads the date first, then the time. The hour is written on the
 // twelve-hour clock, with 00 for the first hour after midnight.
 std::string makeUpdateStamp(Clock& clock);
+// The same from a reading already made.
+std::string makeUpdateStamp(const LocalMoment& now);
 
 }  // namespace kel

@@ -12,11 +12,13 @@ struct LocalDate {
 struct LocalTime {
   int hour = 0;    // 0 to 23
   int minute = 0;  // 0 to 59
+  int second = 0;  // 0 to 60
 };
 
 struct LocalMoment {
   LocalDate date;
   LocalTime time;
+  int utcOffsetMinutes = 0;  // east of UTC positive, as ISO 8601 writes it
 };
 
 // The date and the time come from one reading: read apart, a run at

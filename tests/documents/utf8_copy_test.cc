@@ -43,5 +43,23 @@ TEST(Utf8Copy, GlyphsAndLineEnds) {
   }
 }
 
+// The ad's rows of 80 characters, after the header box and its empty line,
+// become lines of their own, however the blocks split them; nothing before
+// or after the ad is folded.
+TEST(Utf8Copy, AdRowsAsLines) {
+  const std::string header = "1\r\n2\r\n3\r\n4\r\n5\r\n\r\n";
+  const std::string row1(80, 'a'), row2 = std::string(79, 'b') + "\r";
+  const std::string after = "\r\n" + std::string(100, 'c') + "\r\n";
+  const std::string want = "1\n2\n3\n4\n5\n\n" + row1 + "\n" + std::string(79, 'b') + "♪\n" +
+                           std::string(100, 'c') + "\n";
+  EXPECT_EQ(converted({header + row1 + row2 + after}), want);
+  // Split inside a row, at the rows' border and between the ad's last CR
+  // and the line end after it.
+  EXPECT_EQ(converted({header + row1.substr(0, 30), row1.substr(30), row2, after}), want);
+  // Without an ad, the first category's empty line follows at once.
+  EXPECT_EQ(converted({header + "\r\n" + std::string(100, 'c') + "\r\n"}),
+            "1\n2\n3\n4\n5\n\n\n" + std::string(100, 'c') + "\n");
+}
+
 }  // namespace
 }  // namespace kel::testing

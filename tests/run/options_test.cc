@@ -218,8 +218,10 @@ TEST_F(OptionRun, VerboseRunThatFailsHasNoSummary) {
       << o.err;
 }
 
-// The UTF-8 copy is the list as iconv converts it, CR LF as LF; the list,
-// the bulletin and the archive are those of a plain run.
+// The UTF-8 copy is the list as iconv converts it, CR LF as LF and the ad's
+// 80-column rows as lines, as fold shows them (no other line of the demo's
+// list is wider); the list, the bulletin and the archive are those of a
+// plain run.
 TEST_F(OptionRun, Utf8CopyIsTheListInUtf8) {
   Outcome o = run(program("-C ../board --utf8 LIST.UTF8"));
   ASSERT_EQ(o.status, 0) << o.err;
@@ -227,10 +229,12 @@ TEST_F(OptionRun, Utf8CopyIsTheListInUtf8) {
   EXPECT_TRUE(readFile("../board/MLIST.TXT") == readFile(kGolden / "demo/expected/MLIST.TXT"));
   EXPECT_TRUE(readFile("../board/BULLET1.TXT") == readFile(kGolden / "demo/expected/BULLET1.TXT"));
   int status = 0;
-  std::string iconv = commandOutput("tr -d '\\r' <../board/MLIST.TXT | iconv -f CP437 -t UTF-8", &status);
+  std::string iconv = commandOutput(
+      "tr -d '\\r' <../board/MLIST.TXT | LC_ALL=C fold -w 80 | iconv -f CP437 -t UTF-8", &status);
   ASSERT_EQ(status, 0);
   EXPECT_TRUE(readFile("../board/LIST.UTF8") == iconv);
   EXPECT_NE(iconv.find("\u2551 Category  Disk and file utilities"), std::string::npos);
+  EXPECT_NE(iconv.find("\n\u2551   Harbor Light BBS  -  (205) 555-0142"), std::string::npos);
   EXPECT_EQ(commandOutput("unzip -Z1 ../board/MLIST.ZIP", &status), "MLIST.TXT\n");
 }
 
