@@ -1,5 +1,6 @@
 #include "run/check_report.h"
 
+#include <algorithm>
 #include <map>
 
 #include "documents/bulletin.h"
@@ -10,6 +11,14 @@ namespace kel {
 namespace {
 
 constexpr size_t kReportWidth = 79;
+// Every list is cut to this many lines (or items of a wrapped list), the
+// rest counted: a board of a thousand names still gets a page a sysop reads.
+constexpr size_t kShownLines = 20;
+constexpr size_t kShownItems = 40;
+// A group of names equal on the bulletin shows this many at most.
+constexpr size_t kNamesInALine = 3;
+
+std::string andMore(int64_t n) { return "and " + std::string(CountText(n).view()) + " more"; }
 
 std::string count(int64_t n, const char* one, const char* many) {
   return std::string(CountText(n).view()) + " " + (n == 1 ? one : many);
@@ -34,6 +43,46 @@ std::string wrapped(const std::string& head, const std::vector<std::string>& ite
   return out + line + "\n";
 }
 
+// The first `shown` items and "and N more" for the rest.
+std::vector<std::string> capped(std::vector<std::string> items, size_t shown) {
+  if (items.size() <= shown) return items;
+  const int64_t more = static_cast<int64_t>(items.size() - shown);
+  items.resize(shown);
+  items.push_back(andMore(more));
+  return items;
+}
+
+// How many of `lines` (in order) the first `runs` runs of lineRuns hold.
+int64_t linesInRuns(const std::vector<int>& lines, size_t runs) {
+  size_t i = 0;
+  for (size_t r = 0; r < runs && i < lines.size(); ++r) {
+    ++i;
+    while (i < lines.size() && lines[i] == lines[i - 1] + 1) ++i;
+  }
+  return static_cast<int64_t>(i);
+}
+
+// A group of names equal on the bulletin on one line: the name shown, the
+// count and the first line, then the first names (at most kNamesInALine,
+// and as many as fit in 79 columns, at least one) and "and N more".
+std::string summedUp(const CheckFindings::SameBulletinName& same) {
+  const std::vector<std::string>& names = same.dirNames;
+  std::string line = escapeControls("  " + quoteName(same.shown) + ": " +
+                                    count(static_cast<int64_t>(names.size()), "name", "names") +
+                                    " from line " + std::to_string(same.firstLine) + ":");
+  size_t shown = 0;
+  while (shown < names.size() && shown < kNamesInALine) {
+    const std::string name = escapeControls(quoteName(names[shown]));
+    const int64_t rest = static_cast<int64_t>(names.size() - shown - 1);
+    const size_t width = line.size() + 2 + name.size() + (rest > 0 ? 2 + andMore(rest).size() : 0);
+    if (shown > 0 && width > kReportWidth) break;
+    line += (shown > 0 ? ", " : " ") + name;
+    ++shown;
+  }
+  if (shown < names.size()) line += ", " + andMore(static_cast<int64_t>(names.size() - shown));
+  return line + "\n";
+}
+
 }  // namespace
 
 std::vector<CheckFindings::SameBulletinName> sameBulletinNames(
@@ -56,10 +105,8 @@ std::vector<CheckFindings::SameBulletinName> sameBulletinNames(
     bool differ = false;
     for (const auto* e : groups[g]) differ = differ || e->second != groups[g][0]->second;
     if (!differ) continue;
-    CheckFindings::SameBulletinName s{shown[g], {}};
-    for (const auto* e : groups[g]) {
-      s.dirNames.push_back(quoteName(e->second) + " (line " + std::to_string(e->first) + ")");
-    }
+    CheckFindings::SameBulletinName s{shown[g], {}, groups[g][0]->first};
+    for (const auto* e : groups[g]) s.dirNames.push_back(e->second);
     same.push_back(std::move(s));
   }
   return same;
@@ -89,9 +136,13 @@ std::string checkReportText(const CheckFindings& f) {
     for (const CheckFindings::ChainFile& c : f.chain) records += c.records;
     line("KEL file chain: " + count(static_cast<int64_t>(f.chain.size()), "file", "files") + ", " +
          count(records, "record", "records"));
-    for (const CheckFindings::ChainFile& c : f.chain) {
+    for (size_t i = 0; i < f.chain.size() && i < kShownLines; ++i) {
+      const CheckFindings::ChainFile& c = f.chain[i];
       line("  " + quoteName(c.name) + " -> " + c.path + ": " +
            count(c.records, "record", "records"));
+    }
+    if (f.chain.size() > kShownLines) {
+      line("  " + andMore(static_cast<int64_t>(f.chain.size() - kShownLines)));
     }
     line("Totals: " + count(f.categories, "category", "categories") + ", " +
          count(f.totals.files, "file", "files") + ", " + count(f.totals.bytes, "byte", "bytes"));
@@ -102,17 +153,19 @@ std::string checkReportText(const CheckFindings& f) {
       for (const auto& [code, lines] : f.orphanCodes) {
         codes.push_back(code + " (" + std::string(CountText(lines).view()) + ")");
       }
-      out += wrapped("  by area code:", codes);
+      out += wrapped("  by area code:",
+                     capped(std::move(codes), kShownItems));
     }
     const int64_t skipped = f.skippedCount + (f.unterminatedLine > 0 ? 1 : 0);
     line("Category File lines skipped: " +
          (skipped == 0 ? std::string("none") : std::string(CountText(skipped).view())));
     if (f.skippedCount > 0) {
       std::vector<std::string> runs = lineRuns(f.skippedLines);
-      if (const int64_t more = f.skippedCount - static_cast<int64_t>(f.skippedLines.size());
-          more > 0) {
-        runs.push_back("and " + std::string(CountText(more).view()) + " more");
-      }
+      // The lines beyond the runs shown are counted, and so are those the
+      // findings did not keep.
+      const int64_t listed = linesInRuns(f.skippedLines, kShownItems);
+      runs.resize(std::min(runs.size(), kShownItems));
+      if (f.skippedCount > listed) runs.push_back(andMore(f.skippedCount - listed));
       out += wrapped(
           "  " + quoteName(f.categoryFile) +
               (f.skippedCount == 1 ? " line without its fields:" : " lines without their fields:"),
@@ -125,16 +178,23 @@ std::string checkReportText(const CheckFindings& f) {
     line("Descriptions cut at a comma: " +
          (f.cutDescriptions.empty() ? std::string("none")
                                     : std::to_string(f.cutDescriptions.size())));
-    for (const CheckFindings::CutDescription& c : f.cutDescriptions) {
+    for (size_t i = 0; i < f.cutDescriptions.size() && i < kShownLines; ++i) {
+      const CheckFindings::CutDescription& c = f.cutDescriptions[i];
       line("  " + quoteName(f.categoryFile) + " line " + std::to_string(c.line) + ", " +
            quoteName(c.dirName) + ": listed as " + quoteName(c.description));
+    }
+    if (f.cutDescriptions.size() > kShownLines) {
+      line("  " + andMore(static_cast<int64_t>(f.cutDescriptions.size() - kShownLines)));
     }
     line("Bulletin names equal once cut to " + std::to_string(kBulletinDirNameWidth) +
          " characters: " +
          (f.sameBulletinNames.empty() ? std::string("none")
                                       : std::to_string(f.sameBulletinNames.size())));
-    for (const CheckFindings::SameBulletinName& s : f.sameBulletinNames) {
-      out += wrapped("  " + quoteName(s.shown) + ":", s.dirNames);
+    for (size_t i = 0; i < f.sameBulletinNames.size() && i < kShownLines; ++i) {
+      out += summedUp(f.sameBulletinNames[i]);
+    }
+    if (f.sameBulletinNames.size() > kShownLines) {
+      line("  " + andMore(static_cast<int64_t>(f.sameBulletinNames.size() - kShownLines)));
     }
   }
   line("Warnings: " + (f.warnings.empty() ? std::string("none") : std::to_string(f.warnings.size())));

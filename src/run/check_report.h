@@ -31,7 +31,8 @@ struct CheckFindings {
   // Directory names that are one on the bulletin, cut to its width.
   struct SameBulletinName {
     std::string shown;
-    std::vector<std::string> dirNames;  // "NAME (line N)"
+    std::vector<std::string> dirNames;  // in Category File order
+    int firstLine = 0;                  // the Category File line of the first
   };
 
   std::string directory;  // the board's directory
@@ -57,7 +58,9 @@ struct CheckFindings {
 };
 
 // The report as lines of text, control bytes of the board's texts escaped;
-// long lists of names, codes and line numbers wrapped at 79 columns.
+// lists of codes and line numbers wrapped at 79 columns, each group of names
+// equal on the bulletin summed up on one line, and every list cut short
+// with "and N more".
 std::string checkReportText(const CheckFindings& findings);
 
 // The directory names (with their Category File lines, in order) that become

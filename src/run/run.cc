@@ -267,6 +267,7 @@ class Run {
     if (settings_.textAfterCtrlZ()) report_->warn(ctrlZWarning(configName));
     report_->error = settingsProblem(settings_);
     if (!report_->error.empty()) return false;
+    if (std::string w = compressionLetterWarning(settings_); !w.empty()) report_->warn(w);
     // The run goes on without the status screen; the user should learn why.
     if (!env_.terminalProblem.empty()) report_->warn(env_.terminalProblem);
     return true;

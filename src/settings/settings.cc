@@ -131,4 +131,11 @@ std::string settingsProblem(const Settings& s) {
   return {};
 }
 
+std::string compressionLetterWarning(const Settings& s) {
+  const std::string& letter = s.compressionLetter();
+  if (letter != "Z" && letter != "A" && letter != "L" && letter != "P") return {};
+  return settingPlace(Settings::kCompressionType) + ": " + quoteName(letter) +
+         " selects no archiver; the letters are z, a, l and p in lower case";
+}
+
 }  // namespace kel

@@ -109,4 +109,9 @@ bool loadSettings(DosReader& in, Settings& out, std::string* err = nullptr);
 // names a file (2-5 and 8), a NUL byte in a name.
 std::string settingsProblem(const Settings& s);
 
+// A warning when the compression letter is one of the archivers' letters
+// in upper case ("Z"): it selects no archiver, as any other letter does,
+// but the sysop surely meant one. Empty otherwise.
+std::string compressionLetterWarning(const Settings& s);
+
 }  // namespace kel

@@ -15,9 +15,9 @@ TEST(CheckReport, DirectoryNamesThatBecomeOneOnTheBulletin) {
   std::vector<CheckFindings::SameBulletinName> same = sameBulletinNames(names);
   ASSERT_EQ(same.size(), 1u);
   EXPECT_EQ(same[0].shown, "CPM\\ZCPR33");
-  EXPECT_EQ(same[0].dirNames,
-            (std::vector<std::string>{"\"CPM\\ZCPR33\" (line 1)", "\"CPM\\ZCPR33\\A-R\" (line 2)",
-                                      "\"CPM\\ZCPR33\\S-Z\" (line 4)"}));
+  EXPECT_EQ(same[0].dirNames, (std::vector<std::string>{"CPM\\ZCPR33", "CPM\\ZCPR33\\A-R",
+                                                        "CPM\\ZCPR33\\S-Z"}));
+  EXPECT_EQ(same[0].firstLine, 1);
 }
 
 TEST(CheckReport, LineNumbersAsRuns) {
@@ -33,39 +33,85 @@ TEST(CheckReport, LineNumbersAsRuns) {
   for (const auto& c : cases) EXPECT_EQ(lineRuns(c.lines), c.runs);
 }
 
-// A long list (a real board has hundreds of names under one bulletin name)
-// is wrapped at 79 columns, every name kept, in order.
-TEST(CheckReport, LongListsWrapped) {
+// The lines of the report from the one that starts with `from` up to the
+// one before `to`.
+std::vector<std::string> section(const std::string& text, const std::string& from,
+                                 const std::string& to) {
+  std::vector<std::string> lines;
+  size_t at = text.find("\n" + from);
+  if (at == std::string::npos) return lines;
+  for (++at; text.compare(at, to.size(), to) != 0;) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+CheckFindings::SameBulletinName group(const std::string& shown, const std::string& prefix,
+                                      int names) {
+  CheckFindings::SameBulletinName same{shown, {}, 270};
+  for (int i = 0; i < names; ++i) same.dirNames.push_back(prefix + std::to_string(100 + i));
+  return same;
+}
+
+// A group of names equal on the bulletin (a real board has 311 under
+// "SIMTEL\SIG") is one line: its count, the first names that fit in 79
+// columns, and how many more.
+TEST(CheckReport, AGroupOfNamesEqualOnTheBulletinIsOneLine) {
   CheckFindings f;
   f.categoryFile = "CATS.DAT";
   f.inputsRead = true;
-  CheckFindings::SameBulletinName same{"SIMTEL\\SIG", {}};
-  for (int i = 0; i < 40; ++i) {
-    same.dirNames.push_back("\"SIMTEL\\SIGM\\VOL" + std::to_string(100 + i) + "\" (line " +
-                            std::to_string(270 + i) + ")");
+  f.sameBulletinNames = {group("SIMTEL\\SIG", "SIMTEL\\SIGM\\VOL", 311),
+                         group("UTIL", "UTIL", 2), group("UTIL\\A", "UTIL\\A", 3),
+                         group("BEEHIVE\\TE", "BEEHIVE\\TEXT\\WITH\\A\\LONG\\NAME", 2),
+                         group("DIRNAME", std::string(80, 'D'), 2)};
+  EXPECT_EQ(section(checkReportText(f), "Bulletin names", "Warnings:"),
+            (std::vector<std::string>{
+                "Bulletin names equal once cut to 10 characters: 5",
+                "  \"SIMTEL\\SIG\": 311 names from line 270: \"SIMTEL\\SIGM\\VOL100\", and 310 more",
+                "  \"UTIL\": 2 names from line 270: \"UTIL100\", \"UTIL101\"",
+                "  \"UTIL\\A\": 3 names from line 270: \"UTIL\\A100\", \"UTIL\\A101\", \"UTIL\\A102\"",
+                "  \"BEEHIVE\\TE\": 2 names from line 270: \"BEEHIVE\\TEXT\\WITH\\A\\LONG\\NAME100\", "
+                "and 1 more",
+                // A name wider than the line is still shown.
+                "  \"DIRNAME\": 2 names from line 270: \"" + std::string(80, 'D') + "100\", and 1 more",
+            }));
+}
+
+// Every list stops at a page's worth: the rest counted in "and N more".
+TEST(CheckReport, EveryListIsCutShortWithACount) {
+  CheckFindings f;
+  f.categoryFile = "CATS.DAT";
+  f.inputsRead = true;
+  for (int i = 0; i < 25; ++i) {
+    f.chain.push_back({"KEL" + std::to_string(i) + ".DAT", "/b/KEL" + std::to_string(i) + ".DAT", 1});
+    f.cutDescriptions.push_back({i + 1, "DIR" + std::to_string(i), "cut"});
+    f.sameBulletinNames.push_back(group("G" + std::to_string(i), "G" + std::to_string(i) + "X", 2));
   }
-  f.sameBulletinNames.push_back(same);
+  for (int i = 0; i < 45; ++i) f.orphanCodes.push_back({"C" + std::to_string(10 + i), 1});
+  // 50 runs of two lines, and 1,000 lines not kept.
+  for (int i = 0; i < 50; ++i) {
+    f.skippedLines.push_back(10 * i + 1);
+    f.skippedLines.push_back(10 * i + 2);
+  }
+  f.skippedCount = 1100;
   const std::string text = checkReportText(f);
-  const size_t from = text.find("  \"SIMTEL\\SIG\": ");
-  ASSERT_NE(from, std::string::npos) << text;
-  std::string joined;
-  int lines = 0;
-  for (size_t at = from; text.compare(at, 9, "Warnings:") != 0; ++lines) {
-    const size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end - at);
-    EXPECT_LE(line.size(), 79u) << line;
-    if (lines > 0) {
-      EXPECT_EQ(line.rfind("    \"SIMTEL", 0), 0u) << line;
-    }
-    joined += (lines > 0 ? " " : "") + line.substr(lines > 0 ? 4 : 0);
-    at = end + 1;
-  }
-  EXPECT_GT(lines, 10);
-  std::string expected = "  \"SIMTEL\\SIG\":";
-  for (size_t i = 0; i < same.dirNames.size(); ++i) {
-    expected += " " + same.dirNames[i] + (i + 1 < same.dirNames.size() ? "," : "");
-  }
-  EXPECT_EQ(joined, expected);
+  const std::vector<std::string> chain = section(text, "KEL file chain:", "Totals:");
+  ASSERT_EQ(chain.size(), 22u) << text;
+  EXPECT_EQ(chain[20], "  \"KEL19.DAT\" -> /b/KEL19.DAT: 1 record");
+  EXPECT_EQ(chain[21], "  and 5 more");
+  const std::vector<std::string> cuts = section(text, "Descriptions cut", "Bulletin names");
+  ASSERT_EQ(cuts.size(), 22u) << text;
+  EXPECT_EQ(cuts[0], "Descriptions cut at a comma: 25");
+  EXPECT_EQ(cuts[21], "  and 5 more");
+  const std::vector<std::string> same = section(text, "Bulletin names", "Warnings:");
+  ASSERT_EQ(same.size(), 22u) << text;
+  EXPECT_EQ(same[21], "  and 5 more");
+  EXPECT_NE(text.find(" C49 (1), and 5 more\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("C50"), std::string::npos) << text;
+  // The 40 runs shown hold 80 lines: 1,020 more.
+  EXPECT_NE(text.find(" 391-392, and 1,020 more\n"), std::string::npos) << text;
 }
 
 // The board's texts reach the report escaped, like every message.
@@ -93,8 +139,8 @@ TEST(CheckReport, TextsOfTheBoardAreEscaped) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find('\x9b'), std::string::npos) << text;
-  EXPECT_NE(text.find("  \"UTIL\\x9B31mIT\": \"UTIL\\x9B31mITIES\" (line 4), "
-                      "\"UTIL\\x9B31mITY\" (line 5)\n"),
+  EXPECT_NE(text.find("  \"UTIL\\x9B31mIT\": 2 names from line 4: \"UTIL\\x9B31mITIES\", "
+                      "\"UTIL\\x9B31mITY\"\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("  by area code: Z\\x1BZ (2)\n"), std::string::npos) << text;

@@ -398,7 +398,7 @@ TEST_F(OptionRun, CheckNamesWhatARunWouldWarnOf) {
             "Descriptions cut at a comma: 1\n"
             "  \"CATS.DAT\" line 3, \"GAMES\": listed as \"arcade and adventure\"\n"
             "Bulletin names equal once cut to 10 characters: 1\n"
-            "  \"NEWUPLOADS\": \"NEWUPLOADS1\" (line 13), \"NEWUPLOADS2\" (line 16)\n"
+            "  \"NEWUPLOADS\": 2 names from line 13: \"NEWUPLOADS1\", \"NEWUPLOADS2\"\n"
             "Warnings: 5\n" +
                 warnings + "Result: a run would complete, with warnings\n");
   o = run(program("-C ../board"));
@@ -484,8 +484,7 @@ TEST_F(OptionRun, TextsOfTheBoardReachTheReportAndTheProgressEscaped) {
   for (const char* shown : {
            "  \"CATS.DAT\" line 1, \"U\\x1B]0;owned\\x07TILITY\": listed as "
            "\"\\x1B[2Jfile\\x9B31m tools\"\n",
-           "  \"U\\x1B]0;owned\": \"U\\x1B]0;owned\\x07TILITY\" (line 1),\n"
-           "    \"U\\x1B]0;owned\\x07TIL2\" (line 2)\n",
+           "  \"U\\x1B]0;owned\": 2 names from line 1: \"U\\x1B]0;owned\\x07TILITY\", and 1 more\n",
            "  \"CATS.DAT\" line without its fields: 3\n",
            "  by area code: Z\\x1BZ (1)\n",
        }) {

@@ -211,7 +211,10 @@ TEST(Process, DeleteAnswerWithoutArchiverKeepsTheTextAndWarns) {
   setLine("kel_lst.cfg", 7, "y");
   Outcome o = run(program());
   EXPECT_EQ(o.status, 0);
+  // An upper-case Z selects no archiver, as it always did, and is told of.
   EXPECT_EQ(o.err,
+            "kel_lst: warning: kel_lst.cfg line 6 (compression type): \"Z\" selects no archiver; "
+            "the letters are z, a, l and p in lower case\n"
             "kel_lst: warning: Directory Text File kept: \"MLIST.TXT\": the delete answer is y but no "
             "archiver is selected\n");
   EXPECT_TRUE(fs::exists("MLIST.TXT"));

@@ -252,5 +252,29 @@ TEST(Settings, ByteOrderMarkIsSkipped) {
   EXPECT_EQ(settingsProblem(s), "");
 }
 
+// An archiver's letter in upper case selects none, as it always did, and is
+// warned of; every other answer is left alone.
+TEST(Settings, AnUpperCaseCompressionLetterIsWarnedOf) {
+  const std::string warning = "kel_lst.cfg line 6 (compression type): \"%c\" selects no archiver; "
+                              "the letters are z, a, l and p in lower case";
+  struct Case {
+    const char* answer;
+    char warned;  // the letter named, or 0 for no warning
+  };
+  for (const Case& c : {Case{"Z", 'Z'}, Case{"A", 'A'}, Case{"L", 'L'}, Case{"P", 'P'},
+                        Case{"ZIP", 'Z'}, Case{"z", 0}, Case{"p", 0}, Case{"X", 0}, Case{"", 0},
+                        Case{" Z", 0}}) {
+    SCOPED_TRACE(c.answer);
+    std::vector<std::string> lines = kAnswers;
+    lines[Settings::kCompressionType] = c.answer;
+    std::string expected;
+    if (c.warned != 0) {
+      expected = warning;
+      expected.replace(expected.find("%c"), 2, 1, c.warned);
+    }
+    EXPECT_EQ(compressionLetterWarning(load(joinCrLf(lines))), expected);
+  }
+}
+
 }  // namespace
 }  // namespace kel
