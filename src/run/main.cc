@@ -81,11 +81,12 @@ int main(int argc, char** argv) {
     std::fputs("Usage: kel_lst [OPTION]... (try kel_lst --help)\n", stderr);
     return commandLine.exitStatus;
   }
-  if (commandLine.options.help) {
+  const kel::RunOptions& options = commandLine.options;
+  if (options.help) {
     printUsage(stdout);
     return flushedStatus();
   }
-  if (commandLine.options.version) {
+  if (options.version) {
     std::printf(
         "kel_lst %s\n"
         "Copyright (C) 2026 the kel_lst authors.\n"
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
 
   // First of all, as with make and git: every name of the run is taken from
   // the board's directory.
-  for (const std::string& dir : commandLine.options.directories) {
+  for (const std::string& dir : options.directories) {
     std::string reason;
     if (!kel::changeDirectory(dir, &reason)) {
       std::fputs(kel::messageLine("", "cannot change to directory: " + kel::quoteName(dir) +
@@ -114,19 +115,14 @@ int main(int argc, char** argv) {
   // Without a terminal (cron, a pipe) the run goes on with no screen output.
   std::string noTerminal;
   // --check reports on standard output alone: no status screen.
-  const bool check = commandLine.options.check;
   std::unique_ptr<kel::screen::Terminal> terminal =
-      check ? nullptr : kel::screen::openTerminal(&noTerminal);
+      options.check ? nullptr : kel::screen::openTerminal(&noTerminal);
   kel::StatusScreen status(screen, terminal.get());
   kel::SystemClock clock;
   kel::ShellInterpreter shell(kel::helperDirectory(KEL_HELPERS_FROM_BIN));
-  kel::RunEnvironment env{clock, shell, status, terminal.get(), commandLine.options.drives};
+  kel::RunEnvironment env{clock, shell, status, terminal.get()};
   env.terminalProblem = noTerminal;
-  env.utf8Copy = commandLine.options.utf8Copy;
-  env.newList = commandLine.options.newList;
-  env.newSince = commandLine.options.newSince;
-  env.strict = commandLine.options.strict;
-  const bool verbose = commandLine.options.verbose;
+  const bool verbose = options.verbose;
   // On a terminal the status screen shows the progress.
   if (verbose && !terminal) {
     // The line holds the category's directory name: escaped.
@@ -137,16 +133,16 @@ int main(int argc, char** argv) {
   kel::RunReport report;
   kel::RunSummary summary;
 
-  if (check) {
+  if (options.check) {
     kel::CheckFindings findings;
-    kel::ExitStatus checked = kel::checkKelList(env, &report, &findings);
+    kel::ExitStatus checked = kel::checkKelList(options, env, &report, &findings);
     if (report.signal != 0) kel::endBySignal(report.signal);
     std::fputs(kel::checkReportText(findings).c_str(), stdout);
     const kel::ExitStatus written = flushedStatus();
     return written == kel::kExitCompleted ? checked : written;
   }
 
-  kel::ExitStatus exitStatus = kel::runKelList(env, &report, verbose ? &summary : nullptr);
+  kel::ExitStatus exitStatus = kel::runKelList(options, env, &report, verbose ? &summary : nullptr);
 
   // Messages only once the terminal is the user's again.
   if (terminal) terminal->restore();

@@ -10,11 +10,16 @@ namespace kel {
 
 namespace {
 
-CommandLine usageError(CommandLine& cl, const std::string& argument) {
+// A bad command line: the run stops before it touches anything.
+CommandLine usageError(CommandLine& cl, std::string text) {
   cl.stop = true;
   cl.exitStatus = kExitUsage;
-  cl.error = "unexpected argument: " + argument;
+  cl.error = std::move(text);
   return cl;
+}
+
+CommandLine unexpected(CommandLine& cl, const std::string& argument) {
+  return usageError(cl, "unexpected argument: " + argument);
 }
 
 // The option getopt_long stopped at: a long one as written up to any '=',
@@ -24,13 +29,6 @@ std::string optionText(char** argv) {
   if (word.rfind("--", 0) == 0) return word.substr(0, word.find('='));
   if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
   return word;
-}
-
-CommandLine badArgument(CommandLine& cl, const std::string& text) {
-  cl.stop = true;
-  cl.exitStatus = kExitUsage;
-  cl.error = text;
-  return cl;
 }
 
 }  // namespace
@@ -61,27 +59,22 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 'h':
       case 'V':
         // Each stands alone: the second of them is the unexpected one.
-        if (cl.options.help || cl.options.version) return usageError(cl, argv[optind - 1]);
+        if (cl.options.help || cl.options.version) return unexpected(cl, argv[optind - 1]);
         (c == 'h' ? cl.options.help : cl.options.version) = true;
         break;
       case 'C':
         // An empty name (an unset variable in a crontab line) would leave
         // the run in whatever directory cron started it in.
-        if (*optarg == '\0') {
-          cl.stop = true;
-          cl.exitStatus = kExitUsage;
-          cl.error = "empty directory name: -C (--directory)";
-          return cl;
-        }
+        if (*optarg == '\0') return usageError(cl, "empty directory name: -C (--directory)");
         cl.options.directories.push_back(optarg);
         break;
       case 'D': {
         std::string why;
         std::optional<DriveMapping> drive = parseDriveMapping(optarg, &why);
-        if (!drive) return badArgument(cl, std::string("--drive ") + optarg + ": " + why);
+        if (!drive) return usageError(cl, std::string("--drive ") + optarg + ": " + why);
         for (const DriveMapping& d : cl.options.drives) {
           if (d.letter == drive->letter) {
-            return badArgument(cl, std::string("--drive ") + optarg + ": drive " + d.letter +
+            return usageError(cl, std::string("--drive ") + optarg + ": drive " + d.letter +
                                        ": is already mapped to " + d.directory);
           }
         }
@@ -95,13 +88,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
         cl.options.verbose = true;
         break;
       case 'U':
-        if (*optarg == '\0') return badArgument(cl, "empty file name: --utf8");
+        if (*optarg == '\0') return usageError(cl, "empty file name: --utf8");
         cl.options.utf8Copy = optarg;
         break;
       case 'S':
         cl.options.newSince = parseIsoDate(optarg);
         if (!cl.options.newSince) {
-          return badArgument(cl, std::string("--new-since ") + optarg +
+          return usageError(cl, std::string("--new-since ") + optarg +
                                      ": not a day written as YYYY-MM-DD");
         }
         break;
@@ -109,26 +102,23 @@ CommandLine parseCommandLine(int argc, char** argv) {
         cl.options.check = true;
         break;
       case 'N':
-        if (*optarg == '\0') return badArgument(cl, "empty file name: --new-list");
+        if (*optarg == '\0') return usageError(cl, "empty file name: --new-list");
         cl.options.newList = optarg;
         break;
       case 'W':  // warnings fail the run
         cl.options.strict = true;
         break;
       case ':':
-        cl.stop = true;
-        cl.exitStatus = kExitUsage;
-        cl.error = std::string("option requires an argument: ") + optionText(argv);
-        return cl;
+        return usageError(cl, "option requires an argument: " + optionText(argv));
       default:
-        return usageError(cl, optionText(argv));
+        return unexpected(cl, optionText(argv));
     }
   }
-  if (optind < argc) return usageError(cl, argv[optind]);
+  if (optind < argc) return unexpected(cl, argv[optind]);
   // Only --help and --version stand without a run.
   if (!cl.options.help && !cl.options.version &&
       cl.options.newSince.has_value() != !cl.options.newList.empty()) {
-    return badArgument(cl, cl.options.newSince ? "--new-since needs --new-list FILE"
+    return usageError(cl, cl.options.newSince ? "--new-since needs --new-list FILE"
                                                : "--new-list needs --new-since DATE");
   }
   return cl;

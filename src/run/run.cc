@@ -45,12 +45,13 @@ std::string countsText(const Tally& t) {
 
 class Run {
  public:
-  Run(RunEnvironment& env, RunReport* report, RunSummary* summary)
-      : env_(env),
+  Run(const RunOptions& options, RunEnvironment& env, RunReport* report, RunSummary* summary)
+      : options_(options),
+        env_(env),
         status_(env.status),
         report_(report),
         summary_(summary),
-        names_(NameResolver::forCurrentDirectory(env.drives)) {}
+        names_(NameResolver::forCurrentDirectory(options.drives)) {}
 
   // --check: the run's own steps up to its first write, then what they
   // found. No lock is taken (a run of its own may start meanwhile), nothing
@@ -70,7 +71,7 @@ class Run {
             f->inputsRead = true;
             reckon(f);
             prepareEnd();
-            if (env_.newSince) warnOfUndated(undatedRecords());
+            if (options_.newSince) warnOfUndated(undatedRecords());
             if (std::string w = keptTextWarning(end_); !w.empty()) report_->warn(w);
           }
         }
@@ -110,7 +111,7 @@ class Run {
     if (!categoryPasses()) return fail();
     if (!writeTotals()) return fail();
     prepareEnd();
-    if (env_.strict) {
+    if (options_.strict) {
       // The warning the end of the run would give is known now.
       if (std::string kept = keptTextWarning(end_); !kept.empty()) report_->warn(std::move(kept));
       if (!report_->warnings.empty()) {
@@ -163,7 +164,7 @@ class Run {
   // A drive must stand for a directory, or every name on it would fail
   // with a reason that hides the slip.
   bool checkDrives() {
-    for (const DriveMapping& d : env_.drives) {
+    for (const DriveMapping& d : options_.drives) {
       std::error_code ec;
       if (!std::filesystem::is_directory(d.directory, ec)) {
         report_->error = std::string("--drive ") + d.letter + ":=" + d.directory + ": " +
@@ -275,8 +276,8 @@ class Run {
 
   // Every name of the settings, once, before any file is touched.
   bool resolveSettings() {
-    return resolveBoardFiles(settings_, names_, env_.utf8Copy,
-                             env_.newSince ? env_.newList : std::string(), &files_,
+    return resolveBoardFiles(settings_, names_, options_.utf8Copy,
+                             options_.newSince ? options_.newList : std::string(), &files_,
                              &report_->error);
   }
 
@@ -292,7 +293,7 @@ class Run {
     end_.deleteRequested = settings_.deleteRequested();
     end_.archive = files_.archive.name;
     end_.archiveFile = files_.archive.path;
-    end_.strict = env_.strict;
+    end_.strict = options_.strict;
   }
 
   // Each setting as written.
@@ -389,7 +390,7 @@ class Run {
     list_.emplace(end_.list.writer, end_.list.target);
     if (files_.newList.used()) {
       if (!createDocument(end_.newList, files_.newList, &report_->error)) return false;
-      newList_.emplace(end_.newList.writer, end_.newList.target, *env_.newSince);
+      newList_.emplace(end_.newList.writer, end_.newList.target, *options_.newSince);
     }
     std::string stamp = makeUpdateStamp(env_.clock);
     std::string* err = &report_->error;
@@ -598,6 +599,7 @@ class Run {
     return writeBulletinTotals(end_.bulletin.writer, end_.bulletin.target, bbsTally_, err);
   }
 
+  const RunOptions& options_;
   RunEnvironment& env_;
   BoardLock lock_;
   StatusScreen& status_;
@@ -634,13 +636,15 @@ class Run {
 
 }  // namespace
 
-ExitStatus checkKelList(RunEnvironment& env, RunReport* report, CheckFindings* findings) {
-  Run run(env, report, nullptr);
+ExitStatus checkKelList(const RunOptions& options, RunEnvironment& env, RunReport* report,
+                        CheckFindings* findings) {
+  Run run(options, env, report, nullptr);
   return run.check(findings);
 }
 
-ExitStatus runKelList(RunEnvironment& env, RunReport* report, RunSummary* summary) {
-  Run run(env, report, summary);
+ExitStatus runKelList(const RunOptions& options, RunEnvironment& env, RunReport* report,
+                      RunSummary* summary) {
+  Run run(options, env, report, summary);
   try {
     return run.go();
   } catch (const std::bad_alloc&) {

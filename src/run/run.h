@@ -13,6 +13,7 @@
 #include "platform/command.h"
 #include "platform/dos_names.h"
 #include "run/check_report.h"
+#include "run/options.h"
 #include "run/exit_status.h"
 #include "screen/keyboard.h"
 
@@ -28,6 +29,8 @@ struct RunReport {
   void warn(std::string text) { warnings.push_back(std::move(text)); }
 };
 
+// What the run talks to, and what main learnt of the terminal; the
+// command line's options come beside it, as main parsed them.
 struct RunEnvironment {
   Clock& clock;
   CommandInterpreter& commands;
@@ -35,8 +38,6 @@ struct RunEnvironment {
   // The operator's keyboard, or null when there is no terminal: the set-up
   // questions cannot be asked then.
   screen::Keyboard* keyboard = nullptr;
-  // The DOS drives the board's names may use (--drive).
-  std::vector<DriveMapping> drives = {};
   // Told each category's line as its pass completes, "12/602 CPM\ZCPR33:
   // 112 files, 1,234,567 bytes" ("12 ..." when the number of categories is
   // not known beforehand); null when nobody asked.
@@ -44,14 +45,6 @@ struct RunEnvironment {
   // Why the terminal the program runs on could not be used (an unknown
   // TERM), or empty.
   std::string terminalProblem = {};
-  // Where to write the list's UTF-8 copy as well (--utf8); empty: nowhere.
-  std::string utf8Copy = {};
-  // The new-files list (--new-list) and its first day (--new-since): both
-  // or neither.
-  std::string newList = {};
-  std::optional<LocalDate> newSince = {};
-  // --strict: any warning fails the run.
-  bool strict = false;
 };
 
 // What a completed run comes to, for the closing summary.
@@ -72,12 +65,14 @@ std::string summaryLine(const RunSummary& summary);
 // writing anything and without the sorter or the archiver. Fills *findings;
 // returns kExitCompleted when a run would complete without a warning,
 // kExitFailed otherwise (report->signal set when a signal ended the check).
-ExitStatus checkKelList(RunEnvironment& env, RunReport* report, CheckFindings* findings);
+ExitStatus checkKelList(const RunOptions& options, RunEnvironment& env, RunReport* report,
+                        CheckFindings* findings);
 
 // Runs in the current directory. Returns kExitCompleted or kExitFailed; a run that a
 // termination signal ended has failed, with report->signal set. The error and
 // the warnings are left in *report for the caller to print once the terminal
 // is given back; a run that completed fills *summary when given.
-ExitStatus runKelList(RunEnvironment& env, RunReport* report, RunSummary* summary = nullptr);
+ExitStatus runKelList(const RunOptions& options, RunEnvironment& env, RunReport* report,
+                      RunSummary* summary = nullptr);
 
 }  // namespace kel

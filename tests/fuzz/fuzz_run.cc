@@ -138,8 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kel::StatusScreen status(screen, nullptr);
   SortingInterpreter commands;
   kel::RunEnvironment env{clock, commands, status, nullptr};
+  const kel::RunOptions options;
   kel::RunReport report;
-  const int exitStatus = kel::runKelList(env, &report);
+  const int exitStatus = kel::runKelList(options, env, &report);
   if (exitStatus != 0) std::fprintf(stderr, "run failed: %s\n", report.error.c_str());
   KEL_FUZZ_CHECK(exitStatus == 0);
 

@@ -48,7 +48,8 @@ class RunErrors : public ::testing::Test {
     screen::Screen screen;
     StatusScreen status(screen, nullptr);
     RunEnvironment env{clock, commands_, status, nullptr};
-    return runKelList(env, &report_);
+    const RunOptions options;
+    return runKelList(options, env, &report_);
   }
 
   // Exit status 1, the error, and every file as it was.

@@ -46,9 +46,10 @@ TEST_P(GoldenRun, WritesTheDocumentsByteForByte) {
   screen::Screen screen;
   StatusScreen status(screen, nullptr);
   RunEnvironment env{clock, commands, status, nullptr};
+  const RunOptions options;
   RunReport report;
 
-  ASSERT_EQ(runKelList(env, &report), 0) << report.error;
+  ASSERT_EQ(runKelList(options, env, &report), 0) << report.error;
   EXPECT_EQ(report.warnings, c.warnings);
 
   for (const char* doc : {"MLIST.TXT", "BULLET1.TXT"}) {

@@ -26,10 +26,11 @@ NewFilesRun runWithNewList(const fs::path& board, const LocalDate& since) {
   screen::Screen screen;
   StatusScreen status(screen, nullptr);
   RunEnvironment env{clock, commands, status, nullptr};
-  env.newList = "NEW.TXT";
-  env.newSince = since;
+  RunOptions options;
+  options.newList = "NEW.TXT";
+  options.newSince = since;
   NewFilesRun r;
-  r.status = runKelList(env, &r.report);
+  r.status = runKelList(options, env, &r.report);
   return r;
 }
 

@@ -48,8 +48,9 @@ TEST(CategoryPass, HoldFileKeepsDatabaseOrderAndTheFixedWidth) {
     if (command.rfind("sort.exe", 0) == 0) held.push_back(readFile("hold_fil"));
   };
   RunEnvironment env{clock, commands, status, nullptr};
+  const RunOptions options;
   RunReport report;
-  ASSERT_EQ(runKelList(env, &report), 0) << report.error;
+  ASSERT_EQ(runKelList(options, env, &report), 0) << report.error;
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[0], one);
   EXPECT_EQ(held[1], two);

@@ -49,8 +49,9 @@ TEST(RunScreen, ExternalProgramsStartWhereTheirOutputBelongs) {
     row13.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
   };
   RunEnvironment env{clock, commands, status, nullptr};
+  const RunOptions options;
   RunReport report;
-  ASSERT_EQ(runKelList(env, &report), 0) << report.error;
+  ASSERT_EQ(runKelList(options, env, &report), 0) << report.error;
 
   // The small sorter starts two columns right of the sorting line; the
   // large one on row 19; the archiver on row 18 with the cursor shown.
@@ -88,8 +89,9 @@ TEST(RunScreen, AMissingConfigurationIsAskedForAndTheSameRunGoesOn) {
   answerAll(keyboard, {"Test BBS", "CATS.DAT", "KEL.DAT", "MLIST.TXT", "MLIST", "x", "n",
                        "BULLET1.TXT", ""});
   RunEnvironment env{clock, commands, status, &keyboard};
+  const RunOptions options;
   RunReport report;
-  ASSERT_EQ(runKelList(env, &report), 0) << report.error;
+  ASSERT_EQ(runKelList(options, env, &report), 0) << report.error;
 
   EXPECT_EQ(readFile("kel_lst.cfg"), cfg);
   EXPECT_EQ(title, "KEL Master List Utility");
@@ -111,8 +113,9 @@ TEST(RunScreen, ASetUpCutShortEndsTheRunWithoutWritingAnything) {
   ScriptedKeyboard keyboard(screen);
   answerAll(keyboard, {"Test BBS", "CATS.DAT"});  // then the terminal closes
   RunEnvironment env{clock, commands, status, &keyboard};
+  const RunOptions options;
   RunReport report;
-  EXPECT_EQ(runKelList(env, &report), 1);
+  EXPECT_EQ(runKelList(options, env, &report), 1);
   EXPECT_EQ(report.error.rfind("set-up not completed: \"kel_lst.cfg\": ", 0), 0u) << report.error;
   EXPECT_EQ(listDir("."), before);
   // The screen ends blank in the status screen's colours, not the dialog's.

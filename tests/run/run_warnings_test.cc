@@ -19,7 +19,8 @@ int runHere(RunReport* report) {
   StatusScreen status(screen, nullptr);
   RecordingInterpreter commands;
   RunEnvironment env{clock, commands, status, nullptr};
-  return runKelList(env, report);
+  const RunOptions options;
+  return runKelList(options, env, report);
 }
 
 TEST(RunWarnings, AMissingAdIsLeftOut) {
