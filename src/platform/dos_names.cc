@@ -55,6 +55,16 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string dosShortName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  std::string_view stem = name.substr(0, dot), ext;
+  if (dot != std::string_view::npos) ext = name.substr(dot + 1);
+  if (stem.empty()) return std::string(name);
+  std::string out(stem.substr(0, 8));
+  if (dot != std::string_view::npos) out += "." + std::string(ext.substr(0, 3));
+  return out;
+}
+
 std::string withExtension(const std::string& name, std::string_view upperExt) {
   const size_t slash = name.rfind('/');
   bool lower = false;

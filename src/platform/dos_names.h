@@ -103,6 +103,11 @@ class NameResolver {
 // True when `a` and `b` differ at most in ASCII letter case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+// The 8.3 form DOS gives a longer name: up to 8 characters before the last
+// dot and up to 3 after it ("MASTERLIST.TXT" is "MASTERLI.TXT"); a name
+// that fits stays as it is.
+std::string dosShortName(std::string_view name);
+
 // `name` + "." + `upperExt`, the extension in lower case when the last
 // component of `name` has a lower-case letter: the archive an archiver
 // makes of a base name, as a DOS board kept in lower case would have it.

@@ -1,0 +1,46 @@
+// What an archive holds, read from its headers alone (nothing is
+// extracted): after an archiver says it succeeded, the run looks whether
+// tonight's list really went in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel {
+
+// One member: its name as stored and its size before compression.
+struct ArchiveMember {
+  std::string name;
+  uint64_t size = 0;
+  friend bool operator==(const ArchiveMember&, const ArchiveMember&) = default;
+};
+
+// Reads `n` bytes at `offset` into *out; fewer (or none) at the end of the
+// archive; false on a read error, with the reason in *err.
+using ArchiveBytes = std::function<bool(uint64_t offset, size_t n, std::string* out, std::string* err)>;
+
+// The members of an archive of the format the compression letter selects
+// ('z' ZIP, 'a' ARC, 'l' LZH, 'p' PAK, which is laid out as ARC). False
+// with the reason in *err when the bytes are not such an archive: empty,
+// cut short, or another kind of file.
+bool listZipMembers(const ArchiveBytes& read, uint64_t size, std::vector<ArchiveMember>* members,
+                    std::string* err);
+bool listArcMembers(const ArchiveBytes& read, uint64_t size, std::vector<ArchiveMember>* members,
+                    std::string* err);
+bool listLzhMembers(const ArchiveBytes& read, uint64_t size, std::vector<ArchiveMember>* members,
+                    std::string* err);
+
+// The members of the archive file `path`, of the format `letter` selects.
+bool listArchiveMembers(char letter, const std::string& path, std::vector<ArchiveMember>* members,
+                        std::string* err);
+
+// True when `members` holds one named `fileName` in any letter case (or by
+// the DOS 8.3 form an archiver of DOS makes of a longer name) whose size is
+// `size`.
+bool holdsMember(const std::vector<ArchiveMember>& members, std::string_view fileName,
+                 uint64_t size);
+
+}  // namespace kel

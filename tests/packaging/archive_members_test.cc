@@ -1,0 +1,196 @@
+// The members an archive holds, from its headers: archives our archivers
+// write, headers of the other kinds DOS programs wrote, and files that are
+// no such archive.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "packaging/archive_members.h"
+#include "support/temp_dir.h"
+
+namespace kel {
+namespace {
+
+using testing::TempDir;
+
+void le(std::string* out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) *out += static_cast<char>(v >> (8 * i) & 0xFF);
+}
+
+ArchiveBytes bytesOf(const std::string& archive) {
+  return [&archive](uint64_t offset, size_t n, std::string* out, std::string*) {
+    *out = offset < archive.size() ? archive.substr(offset, n) : std::string();
+    return true;
+  };
+}
+
+// An ARC member: method 2 (stored) with its original size, or method 1,
+// whose shorter header has none.
+std::string arcMember(const std::string& name, const std::string& data, int method = 2) {
+  std::string m = "\x1A";
+  m += static_cast<char>(method);
+  std::string field = name;
+  field.resize(13, '\0');
+  m += field;
+  le(&m, data.size(), 4);
+  le(&m, 0, 6);  // date, time, CRC
+  if (method != 1) le(&m, data.size(), 4);
+  return m + data;
+}
+
+// An LZH member stored (-lh0-) with a level 0, 1 or 2 header; level 1
+// carries its name in an extension counted in the packed size, level 2 in
+// the header.
+std::string lzhMember(const std::string& name, const std::string& data, int level,
+                      uint64_t original = ~uint64_t{0}) {
+  if (original == ~uint64_t{0}) original = data.size();
+  std::string h;
+  std::string ext;
+  if (level == 1) {
+    le(&ext, 3 + name.size(), 2);
+    ext += '\x01';
+    ext += name;
+    le(&ext, 0, 2);
+  }
+  h += std::string(2, '\0');  // the header's size (and checksum), filled in below
+  h += "-lh0-";
+  // Level 1's packed size counts its extensions but the first size field,
+  // which closes the header.
+  le(&h, data.size() + (ext.empty() ? 0 : ext.size() - 2), 4);
+  le(&h, original, 4);
+  le(&h, 0, 4);  // time
+  h += '\x20';
+  h += static_cast<char>(level);
+  if (level == 2) {
+    le(&h, 0, 2);  // CRC
+    h += 'M';
+    le(&h, 3 + name.size(), 2);
+    h += '\x01';
+    h += name;
+    le(&h, 0, 2);
+    h[0] = static_cast<char>(h.size() & 0xFF);
+    h[1] = static_cast<char>(h.size() >> 8);
+  } else {
+    h += static_cast<char>(level == 1 ? 0 : name.size());
+    if (level == 0) h += name;
+    le(&h, 0, 2);  // CRC
+    if (level == 1) {
+      h += 'M';
+      // The first extension's size field closes the header: it is ext's.
+      h += ext.substr(0, 2);
+      ext = ext.substr(2);
+    }
+    h[0] = static_cast<char>(h.size() - 2);
+  }
+  return h + ext + data;
+}
+
+TEST(ArchiveMembers, HeadersOfEveryKindGiveNamesAndSizes) {
+  const std::string data = "tonight's list\r\n";
+  const std::vector<ArchiveMember> two = {{"MLIST.TXT", data.size()}, {"OTHER", 3}};
+  struct Case {
+    const char* what;
+    char letter;
+    std::string bytes;
+    std::vector<ArchiveMember> members;  // empty: not an archive
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ARC, with the end mark", 'a', arcMember("MLIST.TXT", data) + arcMember("OTHER", "abc") + std::string("\x1A\0", 2),
+       two, ""},
+      {"ARC without the end mark", 'a', arcMember("MLIST.TXT", data) + arcMember("OTHER", "abc"), two, ""},
+      {"ARC method 1", 'a', arcMember("MLIST.TXT", data, 1) + arcMember("OTHER", "abc", 1), two, ""},
+      {"PAK is laid out as ARC", 'p', arcMember("MLIST.TXT", data) + arcMember("OTHER", "abc"), two, ""},
+      {"ARC holding nothing", 'a', std::string("\x1A\0", 2), {}, ""},
+      {"ARC cut short in a member", 'a', (arcMember("MLIST.TXT", data)).substr(0, 40), {}, "cut short"},
+      {"ARC cut short in a header", 'a', arcMember("OTHER", "abc").substr(0, 20), {}, "cut short"},
+      {"ARC empty", 'a', "", {}, "empty"},
+      {"ARC that is text", 'a', data, {}, "not an ARC archive"},
+      {"LZH level 0", 'l', lzhMember("MLIST.TXT", data, 0) + lzhMember("OTHER", "abc", 0) + '\0', two, ""},
+      {"LZH level 1", 'l', lzhMember("MLIST.TXT", data, 1) + lzhMember("OTHER", "abc", 1) + '\0', two, ""},
+      {"LZH level 2", 'l', lzhMember("MLIST.TXT", data, 2) + lzhMember("OTHER", "abc", 2), two, ""},
+      {"LZH: the original size, not the packed one", 'l', lzhMember("MLIST.TXT", "xy", 2, 40035),
+       {{"MLIST.TXT", 40035}}, ""},
+      {"LZH cut short", 'l', lzhMember("MLIST.TXT", data, 2).substr(0, 30), {}, "cut short"},
+      {"LZH that is an ARC", 'l', arcMember("MLIST.TXT", data), {}, "not an LZH archive"},
+      {"LZH empty", 'l', "", {}, "empty"},
+      {"ZIP empty", 'z', "", {}, "empty"},
+      {"ZIP that is text", 'z', data + data, {}, "not a ZIP archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArchiveMember> members;
+    std::string err;
+    bool ok = false;
+    if (c.letter == 'z') ok = listZipMembers(bytesOf(c.bytes), c.bytes.size(), &members, &err);
+    if (c.letter == 'a' || c.letter == 'p') ok = listArcMembers(bytesOf(c.bytes), c.bytes.size(), &members, &err);
+    if (c.letter == 'l') ok = listLzhMembers(bytesOf(c.bytes), c.bytes.size(), &members, &err);
+    EXPECT_EQ(ok, !*c.error) << err;
+    EXPECT_EQ(err, c.error);
+    if (ok) {
+      EXPECT_EQ(members, c.members);
+    }
+  }
+}
+
+// What our archivers write, read back from the file; a ZIP's end record
+// found behind a comment.
+TEST(ArchiveMembers, ArchivesOurArchiversWrite) {
+  TempDir dir;
+  std::string list(40035, 'x');
+  for (size_t i = 0; i < list.size(); i += 80) list[i] = '\n';
+  dir.write("MLIST.TXT", list);
+  dir.write("OTHER.TXT", "abc");
+  const struct {
+    char letter;
+    const char* program;
+    const char* verb;
+    const char* ext;
+  } archivers[] = {{'z', "pkzip", "", "ZIP"}, {'a', "pkarc", "a ", "ARC"}, {'l', "lha", "a ", "LZH"},
+                   {'p', "pak", "a ", "PAK"}};
+  for (const auto& a : archivers) {
+    SCOPED_TRACE(a.program);
+    for (const char* member : {"OTHER.TXT", "MLIST.TXT"}) {
+      const std::string command = "cd " + dir.path() + " && " + KEL_HELPER_DIR + "/" + a.program + " " +
+                                  a.verb + "MLIST " + member;
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::vector<ArchiveMember> members;
+    std::string err;
+    ASSERT_TRUE(listArchiveMembers(a.letter, dir.file(std::string("MLIST.") + a.ext), &members, &err)) << err;
+    EXPECT_EQ(members, (std::vector<ArchiveMember>{{"OTHER.TXT", 3}, {"MLIST.TXT", 40035}}));
+    EXPECT_TRUE(holdsMember(members, "mlist.txt", 40035));
+    EXPECT_FALSE(holdsMember(members, "MLIST.TXT", 40034));
+    EXPECT_FALSE(holdsMember(members, "MLIST.TX", 40035));
+  }
+  // A comment after the end record of 100 bytes.
+  std::string zip = dir.read("MLIST.ZIP");
+  zip[zip.size() - 2] = 100;
+  zip += std::string(100, 'c');
+  std::vector<ArchiveMember> members;
+  std::string err;
+  ASSERT_TRUE(listZipMembers(bytesOf(zip), zip.size(), &members, &err)) << err;
+  EXPECT_EQ(members.size(), 2u);
+  // An end record cut off, or one that tells of more entries than there are.
+  zip = dir.read("MLIST.ZIP");
+  members.clear();
+  EXPECT_FALSE(listZipMembers(bytesOf(zip.substr(0, zip.size() - 22)), zip.size() - 22, &members, &err));
+  EXPECT_EQ(err, "not a ZIP archive");
+  zip[zip.size() - 12] = 3;  // three entries said, two there
+  EXPECT_FALSE(listZipMembers(bytesOf(zip), zip.size(), &members, &err));
+  EXPECT_EQ(err, "its central directory is cut short");
+  // Not a regular file.
+  EXPECT_FALSE(listArchiveMembers('z', dir.path(), &members, &err));
+  EXPECT_EQ(err, "not a regular file");
+}
+
+TEST(ArchiveMembers, ALongNameIsFoundByItsDosForm) {
+  const std::vector<ArchiveMember> members = {{"MASTERLI.TXT", 12}};
+  EXPECT_TRUE(holdsMember(members, "masterlist.txt", 12));
+  EXPECT_TRUE(holdsMember({{"masterlist.txt", 12}}, "MASTERLIST.TXT", 12));
+  EXPECT_FALSE(holdsMember(members, "masterlist.txt", 13));
+}
+
+}  // namespace
+}  // namespace kel
