@@ -159,7 +159,8 @@ bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_vi
 }
 
 bool DirectoryTextFile::copyBbsAd(const std::string& path, std::vector<std::string>& warnings,
-                                  std::string* err) {
+                                  std::string* err,
+                                  const std::function<void(std::string_view row)>& eachRow) {
   std::string reason;
   const bool read = readPieces<kAdLimit>(
       reader_, path,
@@ -167,7 +168,9 @@ bool DirectoryTextFile::copyBbsAd(const std::string& path, std::vector<std::stri
         // The piece's last character, normally its line end, becomes a
         // blank, so the rows follow one another without line ends.
         if (length > 0) piece[length - 1] = ' ';
-        out_.writeLeft(std::string_view(piece, length), kAdRowWidth);
+        const std::string_view row(piece, std::min(length, kAdRowWidth));
+        out_.writeLeft(row, kAdRowWidth);
+        if (eachRow) eachRow(row);
       },
       &reason);
   if (!written(err)) return false;
@@ -216,6 +219,15 @@ bool DirectoryTextFile::writeCategorySection(
 bool DirectoryTextFile::writeListTotals(const Tally& bbsTally, std::string* err) {
   const CountText files(bbsTally.files);
   const CountText bytes(bbsTally.bytes);
+  if (!totalsName_.empty()) {
+    // As the template, with the other name in its place.
+    LineHolder& t2 = holders_[T2];
+    Line(t2.text).add(kVertical).add(' ', kCentreWidth).add(kVertical);
+    std::memcpy(t2.text + 1, " Category  ", 11);
+    std::memcpy(t2.text + kDescriptionColumn, totalsName_.data(),
+                std::min<size_t>(totalsName_.size(), kCentreWidth + 1 - kDescriptionColumn));
+    t2.length = kCentreWidth + 2;
+  }
   out_.newline();
   for (Holder h : {T1, T2, T3}) writeHolder(h);
   writeCountLine(T4, files, bytes);

@@ -53,6 +53,9 @@ class DirectoryTextFile {
   // The header box's title in place of "Master List of Files" (for the
   // new-files list), centred between its borders; at most 74 characters.
   void setTitle(std::string_view title) { title_ = title; }
+  // The totals box's name in place of "Total Files in BBS"; at most 63
+  // characters.
+  void setTotalsName(std::string_view name) { totalsName_ = name; }
 
   // Sets up the box holders, centres the BBS name's working copy (with its
   // trailing blank) and the update stamp in the header box, writes the box
@@ -64,8 +67,10 @@ class DirectoryTextFile {
   // ends. Whether the board uses an ad at all is the caller's test. An ad
   // that cannot be opened or read is left out with a warning ("BBS ad left
   // out: ...") in `warnings`: the document is still sound. False only when
-  // the document cannot be written.
-  bool copyBbsAd(const std::string& path, std::vector<std::string>& warnings, std::string* err);
+  // the document cannot be written. `eachRow`, when given, is handed each
+  // row as written (for the web lists).
+  bool copyBbsAd(const std::string& path, std::vector<std::string>& warnings, std::string* err,
+                 const std::function<void(std::string_view row)>& eachRow = nullptr);
 
   // An empty line, the category box with `description` and the tally's
   // counts, then every line of the sorted work file at `newFilPath` less its
@@ -100,6 +105,7 @@ class DirectoryTextFile {
 
   DosWriter& out_;
   std::string title_;
+  std::string totalsName_;
   const std::string name_;
   DosReader reader_;  // the ad and the sorted work file, one at a time
   LineHolder holders_[kHolders];

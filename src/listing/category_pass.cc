@@ -1,6 +1,7 @@
 #include "listing/category_pass.h"
 
 #include "documents/bulletin.h"
+#include "listing/web_lists.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
 #include "text/message_text.h"
@@ -120,8 +121,24 @@ bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassCo
                         CountText(ctx.bbsTally.bytes).view());
 
   int64_t lines = 0;
-  if (!ctx.list.writeCategorySection(entry.description, tally, ctx.newFile, err, &lines)) {
+  std::function<bool(std::string_view)> alsoToTheWeb;
+  if (!ctx.web.empty()) {
+    const WebCategory web = webCategoryOf(entry, tally);
+    for (WebList* w : ctx.web) {
+      if (!w->beginCategory(category, web, err)) return false;
+    }
+    alsoToTheWeb = [&ctx](std::string_view line) {
+      const WebFile file = webFileOf(line);
+      for (WebList* w : ctx.web) w->addFile(file);
+      return true;
+    };
+  }
+  if (!ctx.list.writeCategorySection(entry.description, tally, ctx.newFile, err, &lines,
+                                     alsoToTheWeb)) {
     return false;
+  }
+  for (WebList* w : ctx.web) {
+    if (!w->endCategory(err)) return false;
   }
   // A sorter that lost lines, or made some up, would leave a box whose
   // counts do not match the files under it.

@@ -11,6 +11,7 @@
 #include "console/status_screen.h"
 #include "documents/count_format.h"
 #include "documents/directory_text_file.h"
+#include "documents/web_list.h"
 #include "input/category_file.h"
 #include "listing/category_records.h"
 #include "platform/command.h"
@@ -47,6 +48,9 @@ struct CategoryPassContext {
   // Where a sorter that succeeded but wrote on standard error is told of
   // (each text once, the first few); null: nowhere.
   std::vector<std::string>* warnings = nullptr;
+  // The web page and the JSON (--html, --json) the pass's lines go to as
+  // well; none when not asked for.
+  std::vector<WebList*> web = {};
 };
 
 // The whole pass for one category, `category` as numbered by

@@ -69,6 +69,8 @@ std::string undatedWarning(int64_t n) {
 NewFilesList::NewFilesList(DosWriter& out, std::string name, const LocalDate& since)
     : list_(out, std::move(name)), since_(since) {
   list_.setTitle(newFilesTitle(since));
+  // Its totals are the new files', not the whole board's.
+  list_.setTotalsName("Total New Files in BBS");
 }
 
 bool NewFilesList::writeListHeader(std::string_view bbsName, std::string_view updateStamp,

@@ -81,8 +81,12 @@ TEST(NewFilesList, ADayBeforeEveryFileKeepsEveryFileLine) {
   EXPECT_TRUE(list == readFile(kGolden / "demo" / "expected" / "MLIST.TXT"));
   EXPECT_GT(fileLines(list).size(), 400u);
   EXPECT_EQ(fileLines(news), fileLines(list));
-  // The same totals box closes both.
-  EXPECT_EQ(news.substr(news.rfind("\r\n\r\n")), list.substr(list.rfind("\r\n\r\n")));
+  // The same counts close both, in a box that names the new files.
+  std::string box = news.substr(news.rfind("\r\n\r\n"));
+  const std::string named = "Total New Files in BBS", board = "Total Files in BBS    ";
+  ASSERT_NE(box.find(named), std::string::npos);
+  box.replace(box.find(named), named.size(), board);
+  EXPECT_EQ(box, list.substr(list.rfind("\r\n\r\n")));
 }
 
 }  // namespace
