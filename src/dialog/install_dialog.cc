@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/file_ops.h"
+#include "platform/replace_file.h"
 #include "platform/signals.h"
 #include "screen/edit_field.h"
 #include "screen/message_box.h"
@@ -40,16 +41,16 @@ constexpr int kPromptRow = 3, kPromptCol = 3;
 constexpr int kHintRow = 5, kHintCol = 5;
 constexpr int kFieldRow = 10, kFieldCol = 3, kFieldWidth = 52;
 
-bool writeAnswers(const std::string answers[], const std::string& path, std::string* err) {
-  std::string temporary;
+bool writeAnswers(const std::string answers[], const std::string& path, Journal* journal,
+                  std::string* err) {
+  ReplaceFile file;
   std::string reason;
-  int fd = createTemporaryFor(path, &temporary, &reason);
-  if (fd < 0) {
+  if (!file.begin(path, {journal, ""}, &reason)) {
     if (err) *err = reason;
     return false;
   }
   DosWriter out;
-  out.adopt(fd);
+  out.borrow(file.fd());
   for (int i = 0; i < kInstallQuestions; ++i) {
     out.write(answers[i]);
     out.newline();
@@ -60,8 +61,7 @@ bool writeAnswers(const std::string answers[], const std::string& path, std::str
     written = false;
     reason = kInterruptedReason;
   }
-  if (!written || !renameFile(temporary, path, &reason)) {
-    removeFile(temporary);
+  if (!written || !file.commit(&reason)) {
     if (err) *err = reason;
     return false;
   }
@@ -72,7 +72,8 @@ bool writeAnswers(const std::string answers[], const std::string& path, std::str
 
 bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
                       screen::Display* display, const std::string& configPath,
-                      DosReader& config, std::string* err, const NameResolver& names) {
+                      DosReader& config, std::string* err, const NameResolver& names,
+                      Journal* journal) {
   screen.selectWindow(installWindow);
   screen.showShadow();
   screen.clearWindow();
@@ -116,7 +117,7 @@ bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboar
     ++q;
   }
 
-  if (!writeAnswers(answers, configPath, err)) return false;
+  if (!writeAnswers(answers, configPath, journal, err)) return false;
   std::string reason;
   if (!config.open(configPath, &reason)) {
     if (err) *err = reason;

@@ -5,6 +5,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "platform/journal.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -19,13 +20,14 @@ constexpr int kInstallQuestions = 9;
 // resolved by `names` as the run resolves them), then writes the
 // answers to `configPath`, each followed by CR LF, and opens that file in
 // `config` for reading. The file is written under a temporary name and
-// renamed, so it exists only complete. The install window stays selected.
+// renamed, so it exists only complete; the temporary is announced in
+// `journal` when one is given. The install window stays selected.
 // False with *err when the input ends before the last answer (nothing is
 // written) or the file cannot be written or opened again (the system's
 // reason).
 bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
                       screen::Display* display, const std::string& configPath,
                       DosReader& config, std::string* err,
-                      const NameResolver& names = NameResolver());
+                      const NameResolver& names = NameResolver(), Journal* journal = nullptr);
 
 }  // namespace kel

@@ -1,5 +1,12 @@
 #include "packaging/finish_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <set>
+
 #include "packaging/archiver.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
@@ -9,174 +16,133 @@ namespace kel {
 
 namespace {
 
+using Kind = JournalEntry::Kind;
+
 void discard(PendingDocument& doc) {
   std::string ignored;
   if (doc.writer.isOpen()) doc.writer.close(&ignored);
-  if (!doc.temporary.empty()) removeFile(doc.temporary);
+  doc.file.discard();
 }
 
+// Whole on disk, fsynced, before any of last night's is touched.
 bool complete(PendingDocument& doc, std::string* err) {
   std::string reason;
-  if (!doc.writer.close(&reason)) {
+  if (!doc.writer.close(&reason) || !doc.file.close(&reason)) {
     *err = "cannot write: " + quoteName(doc.target) + ": " + reason;
     return false;
   }
   return true;
 }
 
-bool putInPlace(PendingDocument& doc, std::string* err) {
+void rollBack(Journal& journal, std::vector<std::string>& warnings) {
+  std::vector<ReplayProblem> problems;
+  journal.rollBack(&problems);
+  for (const ReplayProblem& p : problems) warnings.push_back(replayProblemText(p));
+}
+
+// Last night's documents stay under names of their own until the night is
+// committed: each a second name (hard link), so the document is never
+// missing, or where links cannot be made, the document renamed. One that
+// was not there last night is announced as absent, so that a roll back
+// takes tonight's away. Then all go into place. Every step is in the
+// journal before it is made (guarantees 1 and 5).
+bool placeDocuments(const std::vector<PendingDocument*>& docs, Journal& journal,
+                    std::string* err) {
+  std::vector<JournalEntry> entries;
+  for (PendingDocument* doc : docs) {
+    const std::string& file = doc->file.file();
+    if (fileExists(file)) {
+      // Never this run's own (the journal's replay removed those): a name
+      // left by hand, or planted.
+      removeFile(keptNameFor(file));
+      entries.push_back({Kind::kKept, file, keptNameFor(file)});
+    } else {
+      entries.push_back({Kind::kAbsent, file, ""});
+    }
+  }
   std::string reason;
-  if (!renameFile(doc.temporary, doc.file(), &reason)) {
-    *err = "cannot replace: " + quoteName(doc.target) + ": " + reason;
+  if (!journal.record(entries, &reason)) {
+    *err = "cannot write: " + quoteName(journal.path()) + ": " + reason;
     return false;
   }
-  doc.temporary.clear();
+  for (size_t i = 0; i < docs.size(); ++i) {
+    if (entries[i].kind != Kind::kKept) continue;
+    if (!linkFile(entries[i].path, entries[i].copy, &reason) &&
+        !renameFile(entries[i].path, entries[i].copy, &reason)) {
+      *err = "cannot replace: " + quoteName(docs[i]->target) + ": " + reason;
+      return false;
+    }
+  }
+  // The kept names on disk before any document is replaced.
+  std::set<std::string> dirs;
+  for (const JournalEntry& e : entries) {
+    if (e.kind == Kind::kKept) dirs.insert(directoryOf(e.path));
+  }
+  for (const std::string& dir : dirs) syncDirectory(dir);
+  for (PendingDocument* doc : docs) {
+    if (!doc->file.commit(&reason)) {
+      *err = "cannot replace: " + quoteName(doc->target) + ": " + reason;
+      return false;
+    }
+  }
   return true;
 }
 
-// Last night's document stays under a name of its own until those after it
-// (and the archiver, when there is one) have succeeded: a hard link, so the
-// document is never missing, or where links cannot be made, the document
-// renamed. A document that was not there last night gets an empty mark
-// instead, so that a run killed before it was done has it taken away.
-struct Kept {
-  std::string name;  // empty: nothing kept
-  bool linked = false;
-  bool none = false;  // `name` is the mark: there was no document
-};
-
-bool keep(const PendingDocument& doc, Kept* kept, std::string* err) {
-  const std::string& file = doc.file();
-  std::string reason;
-  if (!fileExists(file)) {
-    std::string mark = newDocumentNameFor(file);
-    removeFile(mark);
-    if (!createEmptyFile(mark, &reason)) {
-      *err = "cannot create: " + quoteName(mark) + ": " + reason;
-      return false;
-    }
-    *kept = {mark, false, true};
-    return true;
-  }
-  std::string name = keptNameFor(file);
-  removeFile(name);
-  if (linkFile(file, name, &reason)) {
-    *kept = {name, true};
-    return true;
-  }
-  if (renameFile(file, name, &reason)) {
-    *kept = {name, false};
-    return true;
-  }
-  *err = "cannot replace: " + quoteName(doc.target) + ": " + reason;
-  return false;
-}
-
-// A document back as it was last night, or gone when there was none.
-void putDocumentBack(const PendingDocument& doc, const Kept& kept,
-                     std::vector<std::string>& warnings) {
-  std::string reason;
-  bool back = kept.name.empty() || kept.none ? removeFile(doc.file(), &reason)
-                                             : renameFile(kept.name, doc.file(), &reason);
-  if (back && kept.none) removeFile(kept.name);
-  if (!back) warnings.push_back("cannot put last night's back: " + quoteName(doc.target) + ": " + reason);
-}
-
-// The night's documents going into place, last night's kept beside them
-// until the run is done.
-class Commit {
- public:
-  // All of the night's documents go into place, or none: should one fail,
-  // those already in place go back to last night's, the last first. With
-  // `keepAll` (an archiver is still to come) the last is kept too, and all
-  // stay kept until release() or putBack(); else they go once all are in
-  // place.
-  bool place(const std::vector<PendingDocument*>& docs, bool keepAll, std::string* err,
-             std::vector<std::string>& warnings) {
-    docs_ = docs;
-    kept_.assign(docs.size(), Kept{});
-    for (; placed_ < docs.size(); ++placed_) {
-      PendingDocument& doc = *docs[placed_];
-      // Without an archiver the last has nothing after it that could fail.
-      const bool last = placed_ + 1 == docs.size();
-      if ((keepAll || !last) && !keep(doc, &kept_[placed_], err)) {
-        putBack(warnings);
-        return false;
-      }
-      if (!putInPlace(doc, err)) {
-        const Kept& k = kept_[placed_];
-        if (!k.linked && !k.none && !k.name.empty()) renameFile(k.name, doc.file(), nullptr);
-        if (k.linked || k.none) removeFile(k.name);
-        putBack(warnings);
-        return false;
-      }
-    }
-    if (!keepAll) release();
-    return true;
-  }
-
-  // Every document placed goes back to last night's, the last first.
-  void putBack(std::vector<std::string>& warnings) {
-    while (placed_ > 0) {
-      --placed_;
-      putDocumentBack(*docs_[placed_], kept_[placed_], warnings);
-    }
-  }
-
-  void release() {
-    for (const Kept& k : kept_) {
-      if (!k.name.empty()) removeFile(k.name);
-    }
-    kept_.clear();
-    placed_ = 0;
-  }
-
- private:
-  std::vector<PendingDocument*> docs_;
-  std::vector<Kept> kept_;
-  size_t placed_ = 0;
-};
-
-// Last night's archive while the archiver works: a copy, since an archiver
-// may change its archive in place, or an empty mark that there was none.
-// Either tells the next run, should this one be killed, that it was not
-// done: that run puts last night's documents and archive back.
+// Last night's archive while the archiver works: a whole copy (an archiver
+// may change its archive in place), or its absence, in the journal; and the
+// archiver's own temporary beside it, so that a next run removes it should
+// the archiver be killed.
 struct KeptArchive {
   std::string file;  // the archive, links followed
-  std::string kept;  // the copy or the mark; empty: nothing kept
   bool existed = false;
   std::optional<FileState> before;  // last night's, as the archiver finds it
 };
 
-bool keepArchive(const std::string& archive, const std::string& file, KeptArchive* k,
-                 std::string* err) {
+bool copyArchive(const std::string& file, Journal& journal, std::string* reason) {
+  const std::string kept = keptNameFor(file);
+  removeFile(kept);
+  int in = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) {
+    *reason = systemReason(errno);
+    return false;
+  }
+  ReplaceFile copy;
+  bool ok = copy.begin(kept, {&journal, file}, reason);
+  char buf[65536];
+  while (ok) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR && pendingTermination() == 0) continue;
+    if (n < 0) *reason = systemReason(errno);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = copy.write(std::string_view(buf, static_cast<size_t>(n)), reason);
+  }
+  ::close(in);
+  // The copy is whole before the journal calls it last night's.
+  return ok && copy.close(reason) && journal.record({Kind::kKept, file, kept}, reason) &&
+         copy.commit(reason);
+}
+
+bool keepArchive(const std::string& archive, const std::string& file, Journal& journal,
+                 KeptArchive* k, std::string* err) {
   std::string reason;
   k->file = file;
   k->existed = fileExists(k->file);
-  std::string name = k->existed ? keptArchiveNameFor(k->file) : noArchiveNameFor(k->file);
-  removeFile(name);
-  const bool ok = k->existed ? copyFileAs(k->file, name, &reason) : createEmptyFile(name, &reason);
-  if (ok) {
-    k->kept = std::move(name);
-    k->before = fileState(k->file);
-  }
+  bool ok = k->existed ? copyArchive(k->file, journal, &reason)
+                       : journal.record({Kind::kAbsent, k->file, ""}, &reason);
+  ok = ok && journal.record({Kind::kTemporary, temporaryNameFor(k->file), ""}, &reason);
+  if (ok) k->before = fileState(k->file);
   if (!ok) *err = "cannot keep last night's archive: " + quoteName(archive) + ": " + reason;
   return ok;
 }
 
-// The archive back as it was: the copy renamed over what the archiver
-// left, or that removed when there was none. Should that fail, the copy or
-// mark stays for the next run to deal with.
-void putBackArchive(const KeptArchive& k, const std::string& archive,
-                    std::vector<std::string>& warnings) {
-  if (k.kept.empty()) return;
-  std::string reason;
-  const bool back = k.existed ? renameFile(k.kept, k.file, &reason)
-                              : removeFile(k.file, &reason) && removeFile(k.kept, &reason);
-  if (!back) warnings.push_back("cannot put last night's back: " + quoteName(archive) + ": " + reason);
-}
-
 }  // namespace
+
+std::string replayProblemText(const ReplayProblem& p) {
+  return p.what + ": " + quoteName(p.path) + ": " + p.reason;
+}
 
 std::vector<PendingDocument*> EndOfRun::documents() {
   std::vector<PendingDocument*> docs = {&list, &bulletin};
@@ -195,9 +161,12 @@ std::string keptTextWarning(const EndOfRun& end) {
          ": the delete answer is y but no archiver is selected";
 }
 
-void abandonRun(EndOfRun& end, StatusScreen& status) {
+void abandonRun(EndOfRun& end, StatusScreen& status, std::vector<std::string>& warnings) {
   for (PendingDocument* doc : end.documents()) discard(*doc);
-  for (const std::string& name : end.workFiles) removeFile(name);
+  for (const std::string& name : end.workFiles) {
+    if (!isDirectory(name)) removeFile(name);
+  }
+  if (end.journal) rollBack(*end.journal, warnings);
   status.finish();
 }
 
@@ -208,6 +177,7 @@ std::string strictFailure(size_t warnings) {
 
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
                std::vector<std::string>& warnings) {
+  Journal& journal = *end.journal;
   // Every document is complete on disk before the archiver reads the list.
   // All are completed before any replaces last night's, so a full disk
   // leaves all of last night's documents. (The list first: its UTF-8 copy
@@ -215,7 +185,7 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
   std::vector<PendingDocument*> docs = end.documents();
   for (PendingDocument* doc : docs) {
     if (!complete(*doc, err)) {
-      abandonRun(end, status);
+      abandonRun(end, status, warnings);
       return false;
     }
   }
@@ -224,70 +194,69 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
   // The archiver is the last step that can fail the run: last night's
   // documents and archive are kept until it has succeeded.
   KeptArchive archive;
-  if (command && !keepArchive(end.archive, end.archiveFile.empty() ? end.archive : end.archiveFile,
-                                &archive, err)) {
-    abandonRun(end, status);
-    return false;
-  }
-  Commit commit;
-  if (!commit.place(docs, command.has_value(), err, warnings)) {
-    putBackArchive(archive, end.archive, warnings);
-    abandonRun(end, status);
+  const std::string& archiveFile = end.archiveFile.empty() ? end.archive : end.archiveFile;
+  if ((command && !keepArchive(end.archive, archiveFile, journal, &archive, err)) ||
+      !placeDocuments(docs, journal, err)) {
+    abandonRun(end, status, warnings);
     return false;
   }
   status.beforeArchiver();
   for (const std::string& name : end.workFiles) removeFile(name);
 
+  bool done = true;
   if (!command) {
     if (std::string kept = keptTextWarning(end); !kept.empty()) warnings.push_back(std::move(kept));
-    status.finish();
-    return true;
-  }
-  status.beforeExternalProgram();
-  CommandResult r = commands.run(*command);
-  status.afterExternalProgram();
-  // A termination signal while it worked fails the run too (the archiver
-  // was ended with it, or finished regardless).
-  bool done = r.succeeded() && pendingTermination() == 0;
-  if (!r.succeeded()) {
-    *err = "archiver failed: " + commandFailure(*command, r);
-  } else if (std::optional<FileState> after = fileState(archive.file);
-             !after || (archive.existed && after == archive.before)) {
-    // With the delete answer, tonight's list would be in no archive at all.
-    *err = "archiver failed: \"" + *command + "\" exited with status 0 but did not write " +
-           quoteName(end.archive);
-    done = false;
-  } else if (std::string words = r.words(); !words.empty()) {
-    warnings.push_back("archiver \"" + *command + "\" succeeded and said: " + words);
-    if (end.strict) {
-      *err = strictFailure(warnings.size());
+  } else {
+    status.beforeExternalProgram();
+    CommandResult r = commands.run(*command);
+    status.afterExternalProgram();
+    // A termination signal while it worked fails the run too (the archiver
+    // was ended with it, or finished regardless).
+    done = r.succeeded() && pendingTermination() == 0;
+    if (!r.succeeded()) {
+      *err = "archiver failed: " + commandFailure(*command, r);
+    } else if (std::optional<FileState> after = fileState(archive.file);
+               !after || (archive.existed && after == archive.before)) {
+      // With the delete answer, tonight's list would be in no archive at all.
+      *err = "archiver failed: \"" + *command + "\" exited with status 0 but did not write " +
+             quoteName(end.archive);
       done = false;
-    }
-  }
-  // Without a compressed copy the night's list would be gone: delete the
-  // text only once the archiver has succeeded.
-  if (done && end.deleteRequested) {
-    std::string reason;
-    if (!removeFile(end.list.target, &reason)) {
-      warnings.push_back("cannot delete: " + quoteName(end.list.target) + ": " + reason);
+    } else if (std::string words = r.words(); !words.empty()) {
+      warnings.push_back("archiver \"" + *command + "\" succeeded and said: " + words);
       if (end.strict) {
         *err = strictFailure(warnings.size());
         done = false;
       }
     }
+    // Without a compressed copy the night's list would be gone: delete the
+    // text only once the archiver has succeeded.
+    if (done && end.deleteRequested) {
+      std::string reason;
+      if (!removeFile(end.list.target, &reason)) {
+        warnings.push_back("cannot delete: " + quoteName(end.list.target) + ": " + reason);
+        if (end.strict) {
+          *err = strictFailure(warnings.size());
+          done = false;
+        }
+      }
+    }
   }
-  if (!done) {
-    commit.putBack(warnings);
-    putBackArchive(archive, end.archive, warnings);
-    status.finish();
-    return false;
+  if (done) {
+    // The commit point (guarantee 3): once `commit` is on disk, tonight's
+    // stands; what is left to remove after it is the next run's to finish.
+    std::vector<ReplayProblem> problems;
+    std::string reason;
+    if (!journal.commit(&problems, &reason)) {
+      if (!reason.empty()) {
+        *err = "cannot write: " + quoteName(journal.path()) + ": " + reason;
+        done = false;
+      }
+      for (const ReplayProblem& p : problems) warnings.push_back(replayProblemText(p));
+    }
   }
-  // Done: the archive's copy or mark goes first, so that a run killed from
-  // here on leaves tonight's documents to the next.
-  removeFile(archive.kept);
-  commit.release();
+  if (!done) rollBack(journal, warnings);
   status.finish();
-  return true;
+  return done;
 }
 
 }  // namespace kel

@@ -8,23 +8,24 @@
 #include "console/status_screen.h"
 #include "platform/command.h"
 #include "platform/dos_text.h"
+#include "platform/journal.h"
+#include "platform/replace_file.h"
 
 namespace kel {
 
 // A document written to a temporary file beside its target, so that a failed
 // run leaves the previous one as it was.
 struct PendingDocument {
-  DosWriter writer;
-  std::string temporary;  // the file being written, beside `path`
-  std::string target;     // the name the settings give it, for messages
-  // The file replaced: the target, or the file it links to (a bulletin
-  // linked into the BBS's text directory stays linked). Empty: the target.
-  std::string path;
-  const std::string& file() const { return path.empty() ? target : path; }
+  // The temporary beside the file replaced: the target, or the file it
+  // links to (a bulletin linked into the BBS's text directory stays linked).
+  ReplaceFile file;
+  DosWriter writer;    // writes into file's temporary
+  std::string target;  // the name the settings give it, for messages
 };
 
 // What the end of the run needs of the settings, and the two documents.
 struct EndOfRun {
+  Journal* journal = nullptr;       // the night's, under the board lock
   std::string compressionLetter;    // the compression setting's first character
   std::string compressedFileCopy;   // working copies, each ending in a blank
   std::string directoryTextCopy;
@@ -41,19 +42,20 @@ struct EndOfRun {
   // Every document of the run, in the order they are put in place.
   std::vector<PendingDocument*> documents();
   // The category passes' work files, named once the passes may have made
-  // them; before that those names may still be the board's own files, found
-  // in error.
+  // them (and recorded in the journal); before that those names may still
+  // be the board's own files, found in error.
   std::vector<std::string> workFiles;
 };
 
-// Closes every document, then renames them into place (the list first),
-// all together: should one fail, those before it are put back as they were.
-// Then shows the cursor where the archiver writes, deletes the work files in
-// their order, runs the archiver and, when asked and the archiver
-// succeeded, deletes the Directory Text File; clears the screen. Last
-// night's documents and archive are kept (the archive as a copy) until the
-// archiver has succeeded: should it fail, say something under --strict, or
-// a termination signal come meanwhile, all go back as they were. False with
+// Closes every document (each fsynced), keeps last night's (a second name,
+// or, where links cannot be made, the document renamed; the archive as a
+// copy) and renames tonight's into place, all together, each step in the
+// journal first. Then shows the cursor where the archiver writes, deletes
+// the work files, runs the archiver and, when asked and the archiver
+// succeeded, deletes the Directory Text File; commits the journal; clears
+// the screen. Should a document fail to go into place, the archiver fail,
+// say something under --strict, or a termination signal come meanwhile,
+// the journal's roll back brings last night's back. False with
 // "what: file: reason" in *err when a document cannot be completed or put
 // in place or the archiver fails (empty after a signal). Warnings are added
 // to `warnings`.
@@ -68,9 +70,12 @@ std::string strictFailure(size_t warnings);
 // put in place.
 std::string keptTextWarning(const EndOfRun& end);
 
-// The end of a failed run: the documents' temporaries and the work files are
-// removed, the previous documents stay as they were; the screen ends as after
-// a completed run.
-void abandonRun(EndOfRun& end, StatusScreen& status);
+// The end of a failed run: the journal rolled back (temporaries and work
+// files removed, last night's documents as they were); the screen ends as
+// after a completed run. What could not be put back is added to `warnings`.
+void abandonRun(EndOfRun& end, StatusScreen& status, std::vector<std::string>& warnings);
+
+// A replay step that failed, as a warning or error.
+std::string replayProblemText(const ReplayProblem& p);
 
 }  // namespace kel

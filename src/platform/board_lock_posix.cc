@@ -52,6 +52,11 @@ BoardLock::Outcome BoardLock::acquire(long* holder, std::string* err) {
   // that one outliving a run killed outright (an archiver still writing)
   // keeps the next run out until it has ended.
   int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  // A directory the run may search and write but not read (mode 0311):
+  // the lock is taken on a file of its own there, left for the next run.
+  if (fd < 0 && errno == EACCES) {
+    fd = ::open(kLockFile, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
+  }
   if (fd < 0) {
     *err = systemReason(errno);
     return Outcome::kUnsupported;

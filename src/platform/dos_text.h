@@ -142,6 +142,9 @@ class DosWriter {
   bool createNew(const std::string& path, std::string* err);
   // Writes to an already open descriptor (taken over: closed by close()).
   void adopt(int fd);
+  // Writes to a descriptor that stays its owner's: close() flushes and
+  // lets it go, open.
+  void borrow(int fd);
   bool isOpen() const { return fd_ >= 0; }
 
   // Text, with each '\n' written as CR LF.
@@ -174,6 +177,7 @@ class DosWriter {
   void flushBuffer();
   std::function<void(std::string_view)> mirror_;
   int fd_ = -1;
+  bool owned_ = true;
   char* buf_;
   size_t len_ = 0;
   std::string error_;

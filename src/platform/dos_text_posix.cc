@@ -272,7 +272,13 @@ void DosWriter::adopt(int fd) {
   close(&ignored);
   error_.clear();
   fd_ = fd;
+  owned_ = true;
   len_ = 0;
+}
+
+void DosWriter::borrow(int fd) {
+  adopt(fd);
+  owned_ = false;
 }
 
 void DosWriter::flushBuffer() {
@@ -347,8 +353,9 @@ bool DosWriter::close(std::string* err) {
   }
   flushBuffer();
   if (mirror_) mirror_({});
-  if (::close(fd_) != 0 && error_.empty()) error_ = systemReason(errno);
+  if (owned_ && ::close(fd_) != 0 && error_.empty()) error_ = systemReason(errno);
   fd_ = -1;
+  owned_ = true;
   if (!error_.empty()) {
     if (err) *err = error_;
     return false;

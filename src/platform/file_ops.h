@@ -51,65 +51,10 @@ std::optional<FileState> fileState(const std::string& path);
 // of the directories followed).
 bool sameFile(const std::string& a, const std::string& b);
 
-// A fresh name beside `target` (same directory) for a temporary file that
-// will be renamed to `target`: "<target>.kel-tmp.<pid>".
-std::string temporaryNameFor(const std::string& target);
-
 // Creates `path` for writing; anything that stands there already, a
 // symbolic link included, makes it fail (EEXIST). Returns the descriptor,
 // or -1 with the system's reason.
 int createNewFile(const std::string& path, std::string* err);
-
-// Creates a temporary beside `target`, under temporaryNameFor(target) or,
-// when something stands there, that name with "-1" to "-9" added. Returns
-// the descriptor and the name in *name, or -1 with the system's reason.
-int createTemporaryFor(const std::string& target, std::string* name, std::string* err);
-
-// The process whose temporary (or kept file) `name` is, when the name is
-// of this program's kinds: "*.kel-tmp.<pid>", "*.kel-tmp.<pid>-<n>",
-// "*.kel-old.<pid>", "*.kel-new.<pid>", "*.kel-arc.<pid>" or
-// "*.kel-none.<pid>". 0 otherwise.
-long temporaryOwner(const std::string& name);
-
-// The name a document is kept under while the night's documents are put in
-// place and the archiver works: "<target>.kel-old.<pid>".
-std::string keptNameFor(const std::string& target);
-// The empty mark, kept as long, that a document had no last night's:
-// "<target>.kel-new.<pid>". Should the run die before it was done, the next
-// run takes that document away with the rest of tonight's.
-std::string newDocumentNameFor(const std::string& target);
-
-// While the archiver works: the name of the copy of last night's archive,
-// "<archive>.kel-arc.<pid>", and of the empty mark that there was none,
-// "<archive>.kel-none.<pid>".
-std::string keptArchiveNameFor(const std::string& archive);
-std::string noArchiveNameFor(const std::string& archive);
-
-// Makes an empty file at `path`, where nothing may stand (no link
-// followed). False with the reason.
-bool createEmptyFile(const std::string& path, std::string* err);
-
-// Copies the regular file `from` to `to` (a new name beside it), with its
-// permissions (and, when run as root, its owner): the copy is made under a
-// temporary name and renamed to `to` once whole. False with the reason.
-bool copyFileAs(const std::string& from, const std::string& to, std::string* err);
-
-// Where temporaries of this program may stand: a directory and, when not
-// empty, the start their names must have there.
-struct TemporaryPlace {
-  std::string dir;
-  std::string prefix;
-};
-
-// Removes the temporaries in the places whose process has ended (or that
-// carry this process's number, which it has not used yet). A run that died
-// before it was done (one of its temporaries, or its copy or mark of the
-// archive, still in one of the places) has last night's back first: each
-// kept document and the archive's copy renamed back, an archive that had no
-// copy (its mark says there was none) removed. Last night's documents stay
-// together. Nothing else is touched, no directory, and no symbolic link
-// followed.
-void removeStaleTemporaries(const std::vector<TemporaryPlace>& places);
 
 // The file `path` names when symbolic links are followed to their end: the
 // path itself when it is no link. Relative link texts count from the link's

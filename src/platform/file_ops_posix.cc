@@ -1,22 +1,19 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <system_error>
 #include <type_traits>
 #include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/journal.h"
 #include "platform/signals.h"
 
 namespace kel {
@@ -78,203 +75,10 @@ bool sameFile(const std::string& a, const std::string& b) {
   return !ec && pa == pb;
 }
 
-std::string temporaryNameFor(const std::string& target) {
-  return target + ".kel-tmp." + std::to_string(getpid());
-}
-
 int createNewFile(const std::string& path, std::string* err) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0 && err) *err = systemReason(errno);
   return fd;
-}
-
-int createTemporaryFor(const std::string& target, std::string* name, std::string* err) {
-  const std::string base = temporaryNameFor(target);
-  // A name taken (planted, or left by an earlier process of the same
-  // number) is passed over, never opened.
-  for (int n = 0; n < 10; ++n) {
-    std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
-    int fd = createNewFile(candidate, err);
-    if (fd >= 0) {
-      *name = std::move(candidate);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-namespace {
-
-// The number after `marker` at the end of `name`, with an optional "-<n>"
-// after it when `counted`.
-long numberAfter(const std::string& name, const std::string& marker, bool counted) {
-  size_t at = name.rfind(marker);
-  if (at == std::string::npos || at == 0) return 0;
-  size_t i = at + marker.size();
-  long pid = 0;
-  size_t digits = 0;
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10; ++i, ++digits)
-    pid = pid * 10 + (name[i] - '0');
-  if (digits == 0) return 0;
-  if (i < name.size() && counted && name[i] == '-' && i + 2 == name.size() && name[i + 1] >= '1' &&
-      name[i + 1] <= '9') {
-    i += 2;
-  }
-  return i == name.size() ? pid : 0;
-}
-
-bool processEnded(long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
-
-// This program's kinds of names, in the order a clean-up deals with them:
-// last night's documents back first, then the archive, and the
-// temporaries, which tell that a run was not done, last.
-enum class Kind { kKept, kNewDocument, kArchiveCopy, kNoArchive, kTemporary };
-
-struct Owner {
-  long pid = 0;  // 0: none of this program's names
-  Kind kind = Kind::kTemporary;
-  size_t at = 0;  // where the kind's part begins: the file's own name before it
-};
-
-Owner ownerOf(const std::string& name) {
-  if (long pid = numberAfter(name, ".kel-tmp.", true); pid > 0) {
-    return {pid, Kind::kTemporary, name.rfind(".kel-tmp.")};
-  }
-  const std::pair<const char*, Kind> kept[] = {
-      {".kel-old.", Kind::kKept},
-      {".kel-new.", Kind::kNewDocument},
-      {".kel-arc.", Kind::kArchiveCopy},
-      {".kel-none.", Kind::kNoArchive}};
-  for (const auto& [marker, kind] : kept) {
-    if (long pid = numberAfter(name, marker, false); pid > 0) return {pid, kind, name.rfind(marker)};
-  }
-  return {};
-}
-
-}  // namespace
-
-long temporaryOwner(const std::string& name) { return ownerOf(name).pid; }
-
-std::string keptNameFor(const std::string& target) {
-  return target + ".kel-old." + std::to_string(getpid());
-}
-
-std::string keptArchiveNameFor(const std::string& archive) {
-  return archive + ".kel-arc." + std::to_string(getpid());
-}
-
-std::string newDocumentNameFor(const std::string& target) {
-  return target + ".kel-new." + std::to_string(getpid());
-}
-
-std::string noArchiveNameFor(const std::string& archive) {
-  return archive + ".kel-none." + std::to_string(getpid());
-}
-
-bool createEmptyFile(const std::string& path, std::string* err) {
-  int fd = createNewFile(path, err);
-  if (fd < 0) return false;
-  if (::close(fd) == 0) return true;
-  if (err) *err = systemReason(errno);
-  unlink(path.c_str());
-  return false;
-}
-
-bool copyFileAs(const std::string& from, const std::string& to, std::string* err) {
-  int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) {
-    if (err) *err = systemReason(errno);
-    return false;
-  }
-  std::string temporary;
-  int out = createTemporaryFor(from, &temporary, err);
-  bool ok = out >= 0;
-  char buf[65536];
-  while (ok) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR && pendingTermination() == 0) continue;
-    if (n <= 0) {
-      if (n < 0 && err) *err = systemReason(errno);
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR && pendingTermination() == 0) continue;
-      if (w < 0) {
-        if (err) *err = systemReason(errno);
-        ok = false;
-      } else {
-        done += w;
-      }
-    }
-  }
-  ::close(in);
-  ok = ok && copyOwnerAndMode(out, from, err);
-  if (out >= 0 && ::close(out) != 0 && ok) {
-    if (err) *err = systemReason(errno);
-    ok = false;
-  }
-  ok = ok && renameFile(temporary, to, err);
-  if (!ok && !temporary.empty()) unlink(temporary.c_str());
-  return ok;
-}
-
-void removeStaleTemporaries(const std::vector<TemporaryPlace>& places) {
-  const long self = getpid();
-  struct Stale {
-    int dir;  // descriptor of the place's directory
-    std::string name;
-    Owner owner;
-  };
-  std::vector<DIR*> open;
-  std::vector<Stale> stale;
-  // Runs that died before they were done: a temporary not yet in place, or
-  // the archiver still at work.
-  std::set<long> unfinished;
-  for (const TemporaryPlace& place : places) {
-    DIR* d = opendir(place.dir.c_str());
-    if (!d) continue;
-    open.push_back(d);
-    const int fd = dirfd(d);
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name.compare(0, place.prefix.size(), place.prefix) != 0) continue;
-      const Owner owner = ownerOf(name);
-      if (owner.pid <= 0 || (owner.pid != self && !processEnded(owner.pid))) continue;
-      struct stat st;
-      if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-      if (owner.kind != Kind::kKept && owner.kind != Kind::kNewDocument) {
-        unfinished.insert(owner.pid);
-      }
-      stale.push_back({fd, std::move(name), owner});
-    }
-  }
-  // Should this clean-up itself be cut short, what tells that the run was
-  // not done goes last.
-  std::stable_sort(stale.begin(), stale.end(),
-                   [](const Stale& a, const Stale& b) { return a.owner.kind < b.owner.kind; });
-  for (const Stale& s : stale) {
-    // A run that was not done: last night's document (or archive) goes
-    // back. (Kept as a second name of the document, the rename does nothing
-    // and the name goes below.) A place listed twice finds its names gone.
-    const std::string file = s.name.substr(0, s.owner.at);
-    struct stat st;
-    const bool gone = fstatat(s.dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-    const bool back = unfinished.count(s.owner.pid) != 0 && (gone || S_ISREG(st.st_mode));
-    if (back && (s.owner.kind == Kind::kKept || s.owner.kind == Kind::kArchiveCopy)) {
-      renameat(s.dir, s.name.c_str(), s.dir, file.c_str());
-    }
-    // There was no archive, or no such document: what the run left at its
-    // name goes, once.
-    if (back && (s.owner.kind == Kind::kNoArchive || s.owner.kind == Kind::kNewDocument) && !gone &&
-        fstatat(s.dir, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      unlinkat(s.dir, file.c_str(), 0);
-    }
-    unlinkat(s.dir, s.name.c_str(), 0);
-  }
-  for (DIR* d : open) closedir(d);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -363,12 +167,12 @@ bool ScratchFile::create(std::string* err) {
   int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files (a DOS partition): a name
-    // removed at once, of this program's temporaries' kind, so that a run
-    // killed in between leaves it for the next run to remove.
+    // removed at once, of this program's temporaries' kind; one a run
+    // killed in between left is removed by the next that needs it.
     const std::string name = temporaryNameFor("kel_lst-scratch");
     constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     fd = ::open(name.c_str(), kFlags, 0600);
-    // Left by an earlier process of this number, or planted: never opened.
+    // Left by a killed run, or planted: never opened.
     if (fd < 0 && errno == EEXIST && unlink(name.c_str()) == 0) {
       fd = ::open(name.c_str(), kFlags, 0600);
     }

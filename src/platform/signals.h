@@ -1,7 +1,7 @@
-// Termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are caught rather
-// than left to kill the program, so that a run can end in order: the
-// terminal given back, temporaries removed, the previous documents
-// untouched. One the program was started with ignored (nohup) stays ignored.
+// Termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) are
+// caught rather than left to kill the program, so that a run can end in
+// order: the terminal given back, the journal rolled back, the previous
+// documents untouched. One the program was started with ignored (nohup) stays ignored.
 //
 // The handlers only record the signal. They are installed without
 // SA_RESTART, so a blocking read or write returns early; the platform

@@ -16,7 +16,9 @@ volatile std::sig_atomic_t caughtSignal = 0;
 namespace {
 using detail::caughtSignal;
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGPIPE too: standard error piped into `head -1` ends a run as SIGTERM
+// does, in order, not in the middle of its work.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void record(int sig) {
   if (caughtSignal == 0) caughtSignal = sig;

@@ -202,48 +202,35 @@ bool checkPlaces(const BoardFiles& files, std::string* err) {
   return !files.archive.used() || replaceable(files.archive, err);
 }
 
-bool createDocument(PendingDocument& doc, const OutputFile& file, std::string* err) {
+bool createDocument(PendingDocument& doc, const OutputFile& file, Journal& journal,
+                    std::string* err) {
   doc.target = file.name;
-  doc.path = file.path;
   if (!replaceable(file, err)) return false;
   const std::string place = file.origin + ": ";
   std::string reason;
-  int fd = createTemporaryFor(doc.path, &doc.temporary, &reason);
-  if (fd < 0) {
-    *err = place + temporaryFailure(doc.target, doc.path, reason);
-    return false;
-  }
-  doc.writer.adopt(fd);
   // Tonight's document keeps what last night's had: its permissions, and
-  // its owner when the run is root's.
-  if (!copyOwnerAndMode(fd, doc.path, &reason)) {
-    *err = place + "cannot keep the owner and mode of " + quoteName(doc.target) + ": " + reason;
+  // its owner when the run is root's. The links were followed once, when
+  // the names were resolved.
+  if (!doc.file.begin(file.path, {&journal, ""}, &reason)) {
+    switch (doc.file.failure()) {
+      case ReplaceFile::Failure::kOwnerAndMode:
+        *err = place + "cannot keep the owner and mode of " + quoteName(doc.target) + ": " + reason;
+        break;
+      case ReplaceFile::Failure::kTarget:
+        *err = place + "cannot replace " + quoteName(doc.target) + ": " + reason;
+        break;
+      case ReplaceFile::Failure::kJournal:
+        *err = "cannot write: " + quoteName(journal.path()) + ": " + reason;
+        break;
+      case ReplaceFile::Failure::kTemporary:
+      case ReplaceFile::Failure::kNone:
+        *err = place + temporaryFailure(doc.target, file.path, reason);
+        break;
+    }
     return false;
   }
+  doc.writer.borrow(doc.file.fd());
   return true;
-}
-
-std::vector<TemporaryPlace> leftoverPlaces(const BoardFiles& files) {
-  // All places at once: a run killed while it put its documents in place
-  // is known by a temporary in any of them. Beside a document or the
-  // archive kept elsewhere, only their own names are looked at.
-  std::vector<TemporaryPlace> places = {{".", ""}};
-  for (const OutputFile* doc : files.documents()) {
-    if (doc->path.empty()) continue;
-    places.push_back({directoryOf(doc->path), baseNameOf(doc->path) + ".kel-"});
-  }
-  // An archiver killed outright leaves its temporary beside the archive;
-  // a run killed while it worked, the copy of last night's archive (beside
-  // the file a linked archive names).
-  places.push_back({directoryOf(files.compressed), baseNameOf(files.compressed) + "."});
-  if (files.archive.used()) {
-    const std::string& archive = files.archive.name;
-    places.push_back({directoryOf(archive), baseNameOf(archive) + ".kel-"});
-    if (!files.archive.path.empty() && files.archive.path != archive) {
-      places.push_back({directoryOf(files.archive.path), baseNameOf(files.archive.path) + ".kel-"});
-    }
-  }
-  return places;
 }
 
 }  // namespace kel

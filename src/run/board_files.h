@@ -69,12 +69,8 @@ bool checkFileRoles(const BoardFiles& files, const std::vector<std::string>& con
 bool checkPlaces(const BoardFiles& files, std::string* err);
 
 // Starts `doc` as tonight's `file`: a temporary beside the file it
-// replaces, with last night's owner and mode.
-bool createDocument(PendingDocument& doc, const OutputFile& file, std::string* err);
-
-// Where a run that was killed (SIGKILL, a power cut) may have left
-// temporaries: the board directory, beside each document and beside the
-// archive (and the file a linked archive names).
-std::vector<TemporaryPlace> leftoverPlaces(const BoardFiles& files);
+// replaces, announced in `journal`, with last night's owner and mode.
+bool createDocument(PendingDocument& doc, const OutputFile& file, Journal& journal,
+                    std::string* err);
 
 }  // namespace kel

@@ -20,6 +20,7 @@
 #include "platform/board_lock.h"
 #include "platform/dos_names.h"
 #include "platform/file_ops.h"
+#include "platform/journal.h"
 #include "platform/signals.h"
 #include "run/board_files.h"
 #include "documents/utf8_copy.h"
@@ -51,7 +52,9 @@ class Run {
         status_(env.status),
         report_(report),
         summary_(summary),
-        names_(NameResolver::forCurrentDirectory(options.drives)) {}
+        names_(NameResolver::forCurrentDirectory(options.drives)) {
+    end_.journal = &journal_;
+  }
 
   // --check: the run's own steps up to its first write, then what they
   // found. No lock is taken (a run of its own may start meanwhile), nothing
@@ -60,6 +63,11 @@ class Run {
     f->directory = boardDirectory();
     checking_ = true;
     records_.countOnly();
+    // A killed run's journal is the next run's to replay; --check only tells.
+    if (fileExists(kJournalFile)) {
+      report_->warn(quoteName(kJournalFile) +
+                    ": a run ended before it was done; the next run puts last night's back");
+    }
     if (checkDrives() && loadConfiguration()) {
       listSettings(f);
       if (resolveSettings()) {
@@ -85,9 +93,12 @@ class Run {
 
   ExitStatus go() {
     status_.open();
+    // Before any setting is read: a kel_lst.cfg that fails tonight must not
+    // keep a killed run's night from being put back (guarantee 4).
+    if (!lockBoard()) return fail();
+    if (!recover()) return fail();
     if (!checkDrives()) return fail();
     if (!loadConfiguration()) return fail();
-    if (!lockBoard()) return fail();
     if (!resolveSettings()) return fail();
     status_.beginRun();
     // The inputs are read whole first: the check of the file names needs
@@ -104,7 +115,6 @@ class Run {
     // anything is written: a bulletin that could never go into place must
     // not cost the list's temporary, nor the leftovers of a killed run.
     if (!checkPlaces(files_, &report_->error)) return fail();
-    removeLeftovers();
     warnOfOtherWriters();
     if (!writeHeadings()) return fail();
     if (!reportInputs()) return fail();
@@ -147,7 +157,7 @@ class Run {
  private:
   ExitStatus fail() {
     kel_.close();
-    abandonRun(end_, status_);
+    abandonRun(end_, status_, report_->warnings);
     // A termination signal is often what made the step fail: it is recorded.
     interrupted();
     return kExitFailed;
@@ -207,14 +217,22 @@ class Run {
     return ec ? std::string(".") : dir.string();
   }
 
-  // What a run that was killed (SIGKILL, a power cut) left behind: the
-  // documents' and the archiver's temporaries and the work files. The lock
-  // is held, so none of them is another run's.
-  void removeLeftovers() {
-    removeStaleTemporaries(leftoverPlaces(files_));
-    for (const std::string& work : {files_.holdFile, files_.newFile}) {
-      if (!isDirectory(work)) removeFile(work);
+  // What a run that ended before it was done (SIGKILL, a power cut) left:
+  // its journal, replayed now that the lock proves it and every program it
+  // started have ended. Tonight's settings play no part.
+  bool recover() {
+    Journal::Found found;
+    std::vector<ReplayProblem> problems;
+    std::string reason;
+    if (journal_.recover(&found, &problems, &reason)) return true;
+    if (problems.empty()) {
+      report_->error = "cannot read: " + quoteName(journal_.path()) + ": " + reason;
+      return false;
     }
+    for (size_t i = 1; i < problems.size(); ++i) report_->warn(replayProblemText(problems[i]));
+    report_->error = replayProblemText(problems[0]) + " (a run that ended before it was done; " +
+                     quoteName(journal_.path()) + " stays for the next run)";
+    return false;
   }
 
   // kel_lst.cfg names the programs the run starts, and the board directory
@@ -249,7 +267,7 @@ class Run {
         return false;
       }
       if (!runInstallDialog(status_.screen(), status_.installWindow(), *env_.keyboard,
-                            status_.display(), configName, config, &reason, names_)) {
+                            status_.display(), configName, config, &reason, names_, &journal_)) {
         report_->error = "set-up not completed: " + quoteName(configName) + ": " + reason;
         // The end of the run clears in the status screen's colours, not the
         // dialog window's.
@@ -379,17 +397,17 @@ class Run {
 
   bool writeHeadings() {
     status_.sync();
-    if (!createDocument(end_.list, files_.list, &report_->error) ||
-        !createDocument(end_.bulletin, files_.bulletin, &report_->error)) {
+    if (!createDocument(end_.list, files_.list, journal_, &report_->error) ||
+        !createDocument(end_.bulletin, files_.bulletin, journal_, &report_->error)) {
       return false;
     }
     if (files_.utf8Copy.used()) {
-      if (!createDocument(end_.utf8Copy, files_.utf8Copy, &report_->error)) return false;
+      if (!createDocument(end_.utf8Copy, files_.utf8Copy, journal_, &report_->error)) return false;
       end_.list.writer.setMirror([this](std::string_view bytes) { utf8_.add(bytes); });
     }
     list_.emplace(end_.list.writer, end_.list.target);
     if (files_.newList.used()) {
-      if (!createDocument(end_.newList, files_.newList, &report_->error)) return false;
+      if (!createDocument(end_.newList, files_.newList, journal_, &report_->error)) return false;
       newList_.emplace(end_.newList.writer, end_.newList.target, *options_.newSince);
     }
     std::string stamp = makeUpdateStamp(env_.clock);
@@ -544,6 +562,13 @@ class Run {
                             files_.holdFile,
                             files_.newFile,
                             &report_->warnings};
+    // The work files are the journal's before the passes make them.
+    if (!journal_.record({{JournalEntry::Kind::kWorkFile, files_.holdFile, ""},
+                          {JournalEntry::Kind::kWorkFile, files_.newFile, ""}},
+                         &report_->error)) {
+      report_->error = "cannot write: " + quoteName(journal_.path()) + ": " + report_->error;
+      return false;
+    }
     end_.workFiles = {files_.holdFile, files_.newFile};
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (interrupted()) return false;
@@ -602,6 +627,7 @@ class Run {
   const RunOptions& options_;
   RunEnvironment& env_;
   BoardLock lock_;
+  Journal journal_;  // the night's commit; recovered once the lock is held
   StatusScreen& status_;
   RunReport* report_;
   RunSummary* summary_;

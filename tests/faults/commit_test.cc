@@ -193,7 +193,9 @@ TEST(Commit, AKilledRunAndTheRunAfterIt) {
 
 // An archiver killed outright leaves its temporary beside the archive, in
 // the board or in a directory of its own, or beside last night's archive
-// of another letter case (a board kept by DOS): the next run removes it.
+// of another letter case (a board kept by DOS): the run named it in its
+// journal before it started the archiver (guarantee 2), and its roll back
+// removes it; the next run completes.
 TEST(Commit, AKilledArchiverAndTheRunAfterIt) {
   struct Case {
     std::string compressed;
@@ -210,12 +212,12 @@ TEST(Commit, AKilledArchiverAndTheRunAfterIt) {
       ASSERT_TRUE(board.archiveLastNight());
       fs::rename(board / "MLIST.ZIP", board / c.archive);
     }
-    board.replaceHelper("pkzip", ": >" + c.archive + ".kel-tmp.$$; kill -KILL $$");
+    board.replaceHelper("pkzip", ": >" + c.archive + ".kel-tmp; kill -KILL $$");
     Outcome killed = board.run();
     EXPECT_TRUE(killed.exited(1)) << killed.describe();
     EXPECT_EQ(killed.err, "kel_lst: archiver failed: \"pkzip " + compressed +
                               "  MLIST.TXT \" killed by signal 9\n");
-    ASSERT_EQ(leftovers(board.snapshot()).size(), 1u);
+    EXPECT_TRUE(leftovers(board.snapshot()).empty());
 
     board.replaceHelper("pkzip", "exec " + (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
     Outcome o = board.run();
@@ -226,39 +228,11 @@ TEST(Commit, AKilledArchiverAndTheRunAfterIt) {
   }
 }
 
-// Killed while it put the documents in place, the list already replaced
-// and last night's kept beside it: the next run puts last night's back
-// before anything else, so that even when it fails the two documents are
-// last night's, together.
-TEST(Commit, KilledWhileTheDocumentsWentIntoPlace) {
-  for (bool nextFails : {true, false}) {
-    SCOPED_TRACE(nextFails ? "the next run fails" : "the next run completes");
-    Board board;
-    const Snapshot lastNight = board.snapshot();
-    const std::string dead = std::to_string(endedProcess());
-    fs::rename(board / "MLIST.TXT", board / ("MLIST.TXT.kel-old." + dead));
-    board.write("MLIST.TXT", "tonight's, half the night\r\n");
-    board.write("BULLET1.TXT.kel-tmp." + dead, "tonight's\r\n");
-    board.write("hold_fil", "work\r\n");
-    if (nextFails) board.replaceHelper("sort.exe", "exit 3");
-    Outcome o = board.run();
-    if (nextFails) {
-      EXPECT_TRUE(o.exited(1)) << o.describe();
-      EXPECT_EQ(o.err, "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
-      EXPECT_EQ(board.snapshot(), lastNight);
-    } else {
-      EXPECT_TRUE(o.exited(0)) << o.describe();
-      EXPECT_NE(board.read("MLIST.TXT").find("QMODEM.ZIP"), std::string::npos);
-      EXPECT_TRUE(leftovers(board.snapshot()).empty());
-    }
-  }
-}
-
 // Killed (SIGKILL, a power cut) while the archiver works, tonight's
 // documents in place and last night's kept with a copy of last night's
-// archive (or the mark that there was none): the next run puts last
-// night's list, bulletin and archive back, with their permissions, before
-// anything else, so that even when it fails they are last night's.
+// archive (or its absence in the journal): the next run puts last night's
+// list, bulletin and archive back, with their permissions, before anything
+// else, so that even when it fails they are last night's (guarantee 4).
 TEST(Commit, KilledWhileTheArchiverWorks) {
   for (bool archiveLastNight : {true, false}) {
     for (bool nextFails : {true, false}) {
@@ -283,7 +257,8 @@ TEST(Commit, KilledWhileTheArchiverWorks) {
       ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
       const Snapshot left = board.snapshot();
       EXPECT_NE(left.at("MLIST.TXT"), lastNight.at("MLIST.TXT")) << "tonight's list in place";
-      EXPECT_EQ(leftovers(left).size(), 3u) << "both documents kept, the archive's copy or mark";
+      EXPECT_EQ(leftovers(left).size(), archiveLastNight ? 4u : 3u)
+          << "the journal, both documents kept, the archive's copy (guarantee 1)";
 
       board.replaceHelper("pkzip", "exec " + pkzip + " \"$@\"");
       if (nextFails) board.replaceHelper("sort.exe", "exit 3");
@@ -405,28 +380,43 @@ TEST(Commit, LastNightsArchiveThatCannotBeKept) {
 }
 
 // Links planted under the names the run will make its files under, all
-// pointing at a file outside the board: none is written through, and the
-// run completes.
+// pointing at a file outside the board: none is written through. A
+// temporary's name taken ends the run (nothing standing there is opened);
+// its roll back removes the link, the name being the run's own kind.
 TEST(Commit, LinksPlantedWhereTheRunMakesItsFiles) {
-  for (const char* name : {"MLIST.TXT.kel-tmp.%d", "BULLET1.TXT.kel-tmp.%d", "MLIST.TXT.kel-old.%d",
-                           "hold_fil", "new_fil"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    const char* error;  // null: the run completes
+  };
+  for (const Case& c : {
+           Case{"MLIST.TXT.kel-tmp",
+                "kel_lst.cfg line 4 (Directory Text File): cannot create a temporary file in "
+                "\".\" for \"MLIST.TXT\": File exists"},
+           Case{"BULLET1.TXT.kel-tmp",
+                "kel_lst.cfg line 8 (bulletin): cannot create a temporary file in \".\" for "
+                "\"BULLET1.TXT\": File exists"},
+           Case{"MLIST.TXT.kel-old", nullptr},
+           Case{"hold_fil", nullptr},
+           Case{"new_fil", nullptr},
+       }) {
+    SCOPED_TRACE(c.name);
     Board board;
+    const Snapshot lastNight = board.snapshot();
     const fs::path victim = board.dir().parent_path() / "victim";
     writeFile(victim, "not the board's\n");
-    Launch how;
-    how.beforeStart = [&](pid_t pid) {
-      std::string planted = name;
-      if (size_t at = planted.find("%d"); at != std::string::npos)
-        planted.replace(at, 2, std::to_string(pid));
-      fs::create_symlink(victim, board / planted);
-    };
-    Outcome o = board.run(how);
-    EXPECT_TRUE(o.exited(0)) << o.describe();
-    EXPECT_EQ(o.err, "");
+    fs::create_symlink(victim, board / c.name);
+    Outcome o = board.run();
     EXPECT_EQ(readFile(victim), "not the board's\n");
-    EXPECT_NE(board.read("MLIST.TXT").find("Total Files in BBS"), std::string::npos);
-    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    if (c.error) {
+      EXPECT_TRUE(o.exited(1)) << o.describe();
+      EXPECT_EQ(o.err, "kel_lst: "s + c.error + "\n");
+      EXPECT_EQ(board.snapshot(), lastNight);
+    } else {
+      EXPECT_TRUE(o.exited(0)) << o.describe();
+      EXPECT_EQ(o.err, "");
+      EXPECT_NE(board.read("MLIST.TXT").find("Total Files in BBS"), std::string::npos);
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    }
   }
 }
 
@@ -440,8 +430,6 @@ TEST(Commit, DocumentsThatAreLinks) {
   fs::create_directory(board / "text");
   writeFile(shared / "list.txt", "last night's list\r\n");
   board.write("text/bull.txt", "last night's bulletin\r\n");
-  // A temporary left beside the list by a killed run goes too.
-  writeFile(shared / ("list.txt.kel-tmp." + std::to_string(endedProcess())), "stale");
   ASSERT_EQ(chmod((shared / "list.txt").c_str(), 0600), 0);
   ASSERT_EQ(chmod((board / "text/bull.txt").c_str(), 0640), 0);
   const bool root = geteuid() == 0;

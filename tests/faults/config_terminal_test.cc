@@ -88,7 +88,9 @@ TEST(ConfigurationOnATerminal, AnswersThatCannotBeWritten) {
 }
 
 // A link planted where the answers are written first, to a file outside
-// the board: the answers go to kel_lst.cfg alone, and the run goes on.
+// the board: nothing standing there is opened, so the set-up ends there;
+// the run's roll back removes the link (a name of the run's own kind), and
+// the questions asked again complete.
 TEST(ConfigurationOnATerminal, AnswersAreNotWrittenThroughAPlantedLink) {
   Board board;
   fs::remove(board / "kel_lst.cfg");
@@ -96,9 +98,16 @@ TEST(ConfigurationOnATerminal, AnswersAreNotWrittenThroughAPlantedLink) {
   writeFile(victim, "not the board's\n");
   test::PtyTerminal term;
   ASSERT_TRUE(term.start(board.commandLine(false), {}, board.dir().string()));
-  fs::create_symlink(victim, board / ("kel_lst.cfg.kel-tmp." + std::to_string(term.pid())));
+  fs::create_symlink(victim, board / "kel_lst.cfg.kel-tmp");
   answerAll(term);
-  EXPECT_EQ(term.waitExit(), 0);
+  EXPECT_EQ(term.waitExit(), 1);
+  EXPECT_EQ(readFile(victim), "not the board's\n");
+  EXPECT_FALSE(fs::exists(board / "kel_lst.cfg"));
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+  test::PtyTerminal again;
+  ASSERT_TRUE(again.start(board.commandLine(false), {}, board.dir().string()));
+  answerAll(again);
+  EXPECT_EQ(again.waitExit(), 0);
   EXPECT_EQ(readFile(victim), "not the board's\n");
   EXPECT_EQ(board.read("kel_lst.cfg").rfind("Faults Test BBS\r\nCATS.DAT\r\n", 0), 0u);
   EXPECT_TRUE(leftovers(board.snapshot()).empty());

@@ -91,9 +91,9 @@ std::vector<std::string> leftovers(const Snapshot& s) {
   std::vector<std::string> left;
   for (const auto& [name, bytes] : s) {
     const std::string base = fs::path(name).filename().string();
-    bool ours = base == "hold_fil" || base == "new_fil";
-    for (const char* kind : {".kel-tmp.", ".kel-old.", ".kel-new.", ".kel-arc.", ".kel-none."})
-      ours = ours || base.find(kind) != std::string::npos;
+    bool ours = base == "hold_fil" || base == "new_fil" || base == "kel_lst.journal";
+    for (const std::string kind : {".kel-tmp", ".kel-old"})
+      ours = ours || (base.size() > kind.size() && base.ends_with(kind));
     if (ours) left.push_back(name);
   }
   return left;

@@ -110,8 +110,8 @@ std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig);
 // a writer or without data.
 bool waitingForInput(pid_t pid);
 
-// The names left by a run that did not clean up: temporaries of the
-// documents, kept documents and archives, and the work files.
+// The names left by a run that did not clean up: the journal, temporaries,
+// kept documents and archives, and the work files.
 std::vector<std::string> leftovers(const Snapshot& s);
 
 }  // namespace kel::faults

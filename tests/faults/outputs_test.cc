@@ -58,8 +58,9 @@ TEST(Outputs, DiskFullWhileWriting) {
     const char* message;
   };
   for (const Case& c : {
-           Case{0, "cannot write: \"hold_fil\": File too large"},
-           Case{200, "cannot write: \"hold_fil\": File too large"},
+           // The journal's first line goes before any file is made.
+           Case{0, "cannot write: \"kel_lst.journal\": File too large"},
+           Case{100, "cannot write: \"kel_lst.journal\": File too large"},
            Case{1000, "cannot write: \"MLIST.TXT\": File too large"},
            Case{2000, "cannot write: \"MLIST.TXT\": File too large"},
        }) {
@@ -90,7 +91,7 @@ TEST(Outputs, DiskFullWhileTheDatabaseWaitsInAScratchFile) {
   board.write("KEL.DAT", kel);
   const Snapshot before = board.snapshot();
   Launch how;
-  how.fileSizeLimit = 0;
+  how.fileSizeLimit = 65536;  // room for the journal's lines
   Outcome o = board.run(how);
   expectErrorEnd(o, "cannot write a scratch file in the current directory: File too large");
   EXPECT_EQ(board.snapshot(), before);

@@ -64,14 +64,15 @@ class FinishRunTest : public ::testing::Test {
     end.deleteRequested = deleteRequested;
     end.archive = "MLIST.ZIP";
     end.workFiles = {"hold_fil", "new_fil"};
+    end.journal = &journal_;
     open(end.list, "MLIST.TXT", "tonight's list\n");
     open(end.bulletin, "BULLET1.TXT", "tonight's bulletin\n");
   }
-  static void open(PendingDocument& doc, const std::string& target, const char* text) {
+  void open(PendingDocument& doc, const std::string& target, const char* text) {
     doc.target = target;
-    doc.temporary = temporaryNameFor(target);
     std::string err;
-    ASSERT_TRUE(doc.writer.create(doc.temporary, &err)) << err;
+    ASSERT_TRUE(doc.file.begin(target, {&journal_, ""}, &err)) << err;
+    doc.writer.borrow(doc.file.fd());
     doc.writer.write(text);
   }
   static std::vector<std::string> files() {
@@ -82,6 +83,7 @@ class FinishRunTest : public ::testing::Test {
   }
 
   testing::ScratchDir dir_{"finish"};
+  Journal journal_;
   screen::Screen screen_;
   StatusScreen status_{screen_, nullptr};
 };
@@ -231,7 +233,9 @@ TEST_F(FinishRunTest, WhenTheSecondDocumentFailsTheFirstIsPutBack) {
 TEST_F(FinishRunTest, AbandonRemovesTemporariesAndWorkFilesOnly) {
   EndOfRun end;
   prepare(end, "z", true);
-  abandonRun(end, status_);
+  std::vector<std::string> warnings;
+  abandonRun(end, status_, warnings);
+  EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));
   EXPECT_EQ(readFile("MLIST.TXT"), "last night's list\r\n");
   EXPECT_EQ(readFile("BULLET1.TXT"), "last night's bulletin\r\n");

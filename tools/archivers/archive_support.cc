@@ -9,6 +9,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/file_ops.h"
+#include "platform/replace_file.h"
 
 namespace kel {
 
@@ -123,36 +124,8 @@ bool replaceArchive(const std::string& name, std::string_view bytes, std::string
   TerminationDeferred deferred;
   // An archive linked into a download area stays linked: the file the link
   // names is replaced, keeping its permissions (and, for root, its owner).
-  std::string path;
-  if (!followLinks(name, &path, err)) return false;
-  std::string temp;
-  int fd = createTemporaryFor(path, &temp, err);
-  if (fd < 0) return false;
-  if (!copyOwnerAndMode(fd, path, err)) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  bool ok = true;
-  while (ok && left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    else {
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
-  if (!ok) *err = systemReason(errno);
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    *err = systemReason(errno);
-  }
-  if (ok && !renameFile(temp, path, err)) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  ReplaceFile file;
+  return file.begin(name, err) && file.write(bytes, err) && file.commit(err);
 }
 
 uint16_t crc16(const char* p, size_t n) {

@@ -65,9 +65,10 @@ class TerminationDeferred {
   sigset_t previous_;
 };
 
-// Writes `bytes` to a temporary beside `path` ("<path>.kel-tmp.<pid>",
-// never opened through a link) and renames it over `path`, so the old
-// archive stays whole until the new one is complete. A `path` that is a
+// Writes `bytes` to a temporary beside `path` (ReplaceFile: fsynced, never
+// opened through a link; kel_lst names it in its journal before it starts
+// the archiver) and renames it over `path`, so the old archive stays whole
+// until the new one is complete. A `path` that is a
 // symbolic link is written through: the file it names is replaced, with
 // its permissions (and, when run as root, its owner).
 bool replaceArchive(const std::string& path, std::string_view bytes, std::string* err);
