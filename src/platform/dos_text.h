@@ -46,12 +46,14 @@ class DosReader {
   DosReader(const DosReader&) = delete;
   DosReader& operator=(const DosReader&) = delete;
 
-  // Opens `path` for reading. On failure returns false and sets *err to the
-  // system's reason (strerror). A directory is refused (EISDIR).
+  // Opens `path`, a regular file or a named pipe, for reading. On failure
+  // returns false and sets *err to the system's reason (strerror). Its kind
+  // is known before anything is opened: a directory (EISDIR) and a device
+  // ("not a regular file") are refused unopened, and a named pipe is
+  // opened without waiting for a writer.
   bool open(const std::string& path, std::string* err);
   // The same for a name taken from outside input: only a regular file is
-  // read. The open never waits (a named pipe, a device), and anything else
-  // is refused with the reason.
+  // opened; a named pipe is refused unopened too.
   bool openRegular(const std::string& path, std::string* err);
   // Reads from an already open descriptor (taken over: closed by close()).
   void adopt(int fd);

@@ -24,14 +24,6 @@ bool holdsOtherThanCtrlZ(const char* p, size_t n) {
   return false;
 }
 
-// Inputs are opened without waiting: a named pipe would otherwise keep
-// the open waiting for a writer, beyond the reach of a termination signal.
-// What is not a regular file stays non-blocking, and its reads wait
-// through SignalsHeld.
-int openWithoutWaiting(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
 // A read from a named pipe, a terminal or a device, opened non-blocking:
 // it waits for data first (a pipe without a writer yet would read as
 // ended), and a termination signal ends the wait.
@@ -58,31 +50,47 @@ DosReader::~DosReader() {
 
 namespace {
 
-// Opens `path` for reading without waiting on a FIFO or device; a
-// directory, or with `regularOnly` anything but a regular file, is refused
-// with *err. A regular file is then read with blocking reads.
+// Opens `path` for reading. Its kind is looked at before anything is
+// opened: opening a device can have an effect of its own (/dev/ptmx makes
+// a pseudo-terminal, a serial line raises its modem lines) and opening a
+// named pipe releases a writer waiting on it. A directory and every device
+// are refused, and with `regularOnly` a named pipe too. A regular file is
+// opened only as such: by O_PATH, which opens nothing, then anew through
+// that descriptor, so that no other file put in its place meanwhile is
+// opened; a named pipe without waiting for a writer. The file opened must
+// be the one looked at.
 int openForReading(const std::string& path, bool regularOnly, std::string* err) {
-  int fd = openWithoutWaiting(path);
-  if (fd < 0) {
-    if (err) *err = systemReason(errno);
+  auto refuse = [err](std::string reason, int fd) {
+    if (fd >= 0) ::close(fd);
+    if (err) *err = std::move(reason);
     return -1;
+  };
+  struct stat looked;
+  if (stat(path.c_str(), &looked) != 0) return refuse(systemReason(errno), -1);
+  if (S_ISDIR(looked.st_mode)) return refuse(systemReason(EISDIR), -1);
+  const bool pipe = S_ISFIFO(looked.st_mode);
+  if (!S_ISREG(looked.st_mode) && (!pipe || regularOnly)) return refuse("not a regular file", -1);
+  auto same = [&looked](int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_dev == looked.st_dev && st.st_ino == looked.st_ino &&
+           (st.st_mode & S_IFMT) == (looked.st_mode & S_IFMT);
+  };
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  if (pipe) {
+    fd = ::open(path.c_str(), kFlags);
+  } else {
+    const int where = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (where < 0) return refuse(systemReason(errno), -1);
+    if (!same(where)) return refuse("changed while it was opened", where);
+    fd = ::open(("/proc/self/fd/" + std::to_string(where)).c_str(), kFlags);
+    // Without /proc the name is opened again, and checked after.
+    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags);
+    ::close(where);
   }
-  struct stat st;
-  const bool known = fstat(fd, &st) == 0;
-  std::string reason;
-  if (!known) {
-    if (regularOnly) reason = systemReason(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    reason = systemReason(EISDIR);
-  } else if (regularOnly && !S_ISREG(st.st_mode)) {
-    reason = "not a regular file";
-  }
-  if (!reason.empty()) {
-    ::close(fd);
-    if (err) *err = reason;
-    return -1;
-  }
-  if (known && S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd < 0) return refuse(systemReason(errno), -1);
+  if (!same(fd)) return refuse("changed while it was opened", fd);
+  if (!pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

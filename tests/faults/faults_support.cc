@@ -224,10 +224,13 @@ Outcome Board::run(const Launch& how) const {
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("TERM");
     for (const std::string& e : how.env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>("kel_lst")};
+    std::vector<char*> argv;
+    for (const std::string& w : how.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(how.wrapper.empty() ? "kel_lst" : program_.c_str()));
     for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(program_.c_str(), argv.data());
+    if (how.wrapper.empty()) execv(program_.c_str(), argv.data());
+    else execvp(argv[0], argv.data());
     _exit(127);
   }
   ::close(outPipe[1]);

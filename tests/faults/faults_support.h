@@ -57,6 +57,9 @@ struct Launch {
   // starts.
   std::function<void(pid_t)> beforeStart;
   std::vector<std::string> args;  // the command line after the program's name
+  // A program that runs the program, with these words before its path
+  // (strace and its options), or none.
+  std::vector<std::string> wrapper;
   std::vector<std::string> env;   // "NAME=value" over LC_ALL=C.UTF-8 and no TERM
 };
 

@@ -189,6 +189,39 @@ TEST(ContinuationNames, ADeviceIsNeverRead) {
   }
 }
 
+// Opening is what does harm here: /dev/ptmx makes a pseudo-terminal,
+// /dev/tty is the operator's terminal (a serial line on a board's host),
+// and a named pipe's open releases the writer waiting on it. Under strace,
+// no such name is ever opened, in any way; the run completes without it.
+TEST(ContinuationNames, ADeviceOrNamedPipeIsNeverOpened) {
+  if (std::system("strace -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace cannot run here";
+  testing::TempDir traces("traces");
+  for (const std::string name : {"/dev/ptmx", "/dev/tty", "PIPE"}) {
+    SCOPED_TRACE(name);
+    Board board;
+    if (name == "PIPE") {
+      ASSERT_EQ(mkfifo((board / name).c_str(), 0644), 0);
+    }
+    std::string kel = board.read("KEL.DAT");
+    std::string first = "FILES.BBS        4870  01-15-94  Board file list (" + name + ")";
+    first.resize(77, ' ');
+    kel.replace(0, kel.find("\r\n"), first + "UTL");
+    board.write("KEL.DAT", kel);
+    const std::string trace = traces.file("trace");
+    Launch how;
+    how.wrapper = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat,openat2,creat"};
+    Outcome o = board.run(how);
+    EXPECT_TRUE(o.exited(0)) << o.describe();
+    EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"" + name +
+                         "\": not a regular file; the chain ends there\n");
+    const std::string calls = readFile(trace);
+    EXPECT_NE(calls.find("\"KEL.DAT\""), std::string::npos) << "the trace shows the opens";
+    EXPECT_EQ(calls.find("\"" + name + "\""), std::string::npos) << calls;
+    EXPECT_EQ(board.read("MLIST.TXT").find("QMODEM"), std::string::npos);
+    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+  }
+}
+
 // kel_lst.cfg files that cannot run: one line naming the setting's line,
 // before anything is written.
 TEST(BrokenConfiguration, EndsTheRunNamingTheLine) {
