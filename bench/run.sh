@@ -26,7 +26,7 @@ big_scale=${BENCH_BIG_SCALE:-4}
 real=${BENCH_REAL:-$root/../shared/data/walnut-board}
 callgrind=${BENCH_CALLGRIND:-1}
 results=${BENCH_RESULTS:-$root/bench/results.txt}
-stamp='@2026-01-01 12:00:00'   # fixed clock (faketime -f) for the document checksums
+stamp='2026-01-01 12:00:00'   # fixed clock for the document checksums
 
 echo "bench: release build in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=ON >/dev/null
@@ -143,15 +143,24 @@ bench_board() {
   done
 }
 
+# Runs a command with the clock at $stamp: the faketime library preloaded
+# with an offset from now (the faketime command fails where a killed one
+# left its shared memory in /dev/shm).
+at_stamp() {
+  # shellcheck disable=SC2016 # $LIB is the dynamic loader's, not the shell's
+  env LD_PRELOAD='/usr/$LIB/faketime/libfaketime.so.1' \
+    FAKETIME="$(($(date -d "$stamp" +%s) - $(date +%s)))" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
+}
+
 # Documents made under a fixed clock, headless and on the pseudo-terminal.
 checksums() {
   name=$1 dir=$2
   for mode in run pty; do
     clean_outputs "$dir"
     if [ "$mode" = run ]; then
-      FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$stamp" "$timer" --dir "$dir" -- "$prog" >/dev/null
+      at_stamp "$timer" --dir "$dir" -- "$prog" >/dev/null
     else
-      FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$stamp" "$timer" --pty 80x25 --dir "$dir" -- "$prog" >/dev/null
+      at_stamp "$timer" --pty 80x25 --dir "$dir" -- "$prog" >/dev/null
     fi
     for f in "$(cfg_line "$dir" 4)" "$(cfg_line "$dir" 8)"; do
       if [ -f "$dir/$f" ]; then

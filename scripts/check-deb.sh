@@ -2,7 +2,7 @@
 # Checks a package made by `make deb`: its fields, that it holds the files a
 # sysop expects where Debian puts them, stripped, and that the tree it
 # unpacks to runs (scripts/check-install.sh).
-#   sh scripts/check-deb.sh build-deb/kel-lst_2.00_amd64.deb
+#   sh scripts/check-deb.sh build-deb/kel-lst_2.00-1_amd64.deb
 set -eu
 deb=$1
 here=$(dirname "$0")
@@ -24,6 +24,7 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/kel_lst usr/share/man/man1/kel_lst.1.gz usr/share/doc/kel-lst/copyright \
+  usr/share/doc/kel-lst/changelog.Debian.gz \
   usr/share/doc/kel-lst/examples/demo/kel_lst.cfg \
   usr/share/doc/kel-lst/examples/systemd/kel-lst.service \
   usr/share/doc/kel-lst/examples/systemd/kel-lst.timer; do
@@ -54,6 +55,16 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   [ -z "$said" ] || fail "systemd remarks on the example units: $said"
 else
   echo "check-deb: no systemd-analyze here; the example units are not checked" >&2
+fi
+
+# lintian: no error and no warning; what it may say beside is in the
+# package's overrides, each with its reason.
+if command -v lintian >/dev/null 2>&1; then
+  said=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $said"
+  said=$(printf '%s\n' "$said" | grep -v 'running with root privileges' || true)
+  [ -z "$said" ] || echo "$said" >&2
+else
+  echo "check-deb: no lintian here; the package is not checked by it" >&2
 fi
 
 sh "$here/check-install.sh" "$work/root/usr" share/doc/kel-lst

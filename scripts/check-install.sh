@@ -17,12 +17,19 @@ fail() {
   exit 1
 }
 
+# The clock of the golden files: the faketime library preloaded with an
+# offset from now (not the faketime command, which fails where a killed
+# command left its shared memory in /dev/shm).
+offset=$(($(date -d '1992-12-21 21:05:00' +%s) - $(date +%s)))
+
 # run NAME BOARD GOLDEN: copies BOARD to a fresh directory and runs there.
 run() {
   mkdir "$work/$1"
   cp -R "$2/." "$work/$1/"
   status=0
-  (cd "$work/$1" && env PATH=/usr/bin:/bin faketime '1992-12-21 21:05:00' \
+  # shellcheck disable=SC2016 # $LIB is the dynamic loader's, not the shell's
+  (cd "$work/$1" && env PATH=/usr/bin:/bin LD_PRELOAD='/usr/$LIB/faketime/libfaketime.so.1' \
+    FAKETIME="$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     "$top/bin/kel_lst" </dev/null >"$work/$1.out" 2>&1) || status=$?
   [ "$status" -eq 0 ] || fail "$1: exit status $status: $(cat "$work/$1.out")"
   [ ! -s "$work/$1.out" ] || fail "$1: said: $(cat "$work/$1.out")"

@@ -9,7 +9,7 @@ set -eu
 program="build-essential cmake pkg-config make libncurses-dev libzip-dev zlib1g-dev"
 case "${1:-}" in
   --program) packages=$program ;;
-  --deb) packages="$program dpkg-dev file faketime" ;;
+  --deb) packages="$program dpkg-dev file faketime lintian" ;;
   *)
     packages="$program libgtest-dev libgmock-dev googletest libvterm-dev
 faketime unzip lhasa nomarch unar valgrind mandoc"

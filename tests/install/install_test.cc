@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -119,11 +120,10 @@ class Install : public ::testing::Test {
   }
 
   // The program of the tree at `top`, with the clock of the golden files and
-  // a PATH that holds none of our helpers. faketime preloads its library
-  // ahead of everything, which a sanitizer build would otherwise refuse.
+  // a PATH that holds none of our helpers.
   static std::string program(const fs::path& top = prefix(), const std::string& path = "/usr/bin:/bin") {
     return "env PATH=" + path +
-           " ASAN_OPTIONS=verify_asan_link_order=0 faketime '1992-12-21 21:05:00' " +
+           " " + kel::testing::fixedClockPrefix() +
            quoted(top / kBinDir / "kel_lst");
   }
 

@@ -10,6 +10,7 @@
 
 #include "run/options.h"
 #include "support/fakes.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 
 namespace kel::testing {
@@ -91,10 +92,9 @@ Outcome run(const std::string& command) {
   return o;
 }
 
-// faketime fixes the documents' stamp; a sanitizer build must let it load first.
+// The program with the clock of the golden files, for the documents' stamp.
 std::string program(const std::string& args) {
-  return "ASAN_OPTIONS=verify_asan_link_order=0 faketime '1992-12-21 21:05:00' '" +
-         kProgram.string() + "' " + args;
+  return fixedClockPrefix() + "'" + kProgram.string() + "' " + args;
 }
 
 // Replaces line `line` (from 1) of a CR LF file.

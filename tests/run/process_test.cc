@@ -1,5 +1,5 @@
 // The built program as a process: options, a whole run with the clock fixed
-// by faketime, and the error ends with their exit status and message.
+// by the faketime library, and the error ends with their exit status and message.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 
 #include "kel_version.h"
 #include "support/fakes.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 
 namespace kel::testing {
@@ -37,11 +38,9 @@ Outcome run(const std::string& command) {
   return o;
 }
 
-// faketime preloads its library ahead of everything, which a sanitizer
-// build would otherwise refuse.
+// The program with the clock of the golden files.
 std::string program(const fs::path& exe = kProgram) {
-  return "ASAN_OPTIONS=verify_asan_link_order=0 faketime '1992-12-21 21:05:00' '" +
-         exe.string() + "'";
+  return fixedClockPrefix() + "'" + exe.string() + "'";
 }
 
 void setLine(const std::string& cfg, int line, const std::string& value) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "terminal/pty_support.h"
 
@@ -75,9 +76,7 @@ TEST(InstallDialogEndToEnd, QuestionsAnsweredByTypingThenTheRunGoesOn) {
     fs::copy_file(kDemo / name, dir.path() / name);
 
   PtyTerminal t;
-  // faketime preloads its library ahead of the sanitizer runtime.
-  ASSERT_TRUE(t.start({"/usr/bin/faketime", "1992-12-21 21:05:00", kProgram},
-                      {"ASAN_OPTIONS=verify_asan_link_order=0"}, dir.path().string()));
+  ASSERT_TRUE(t.start({kProgram}, testing::fixedClockEnv(), dir.path().string()));
   ASSERT_TRUE(waitForQuestion(t, "What is the name of your BBS?"));
 
   // The first question: title, prompt and field in the window's colours,

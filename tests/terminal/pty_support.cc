@@ -160,8 +160,8 @@ bool PtyTerminal::start(const std::vector<std::string>& argv, const std::vector<
   }
   environment.push_back("TERM=xterm-256color");
   environment.push_back("LC_ALL=C.UTF-8");
-  // Under the sanitizer build a program started through faketime has the
-  // faketime library preloaded ahead of the sanitizer runtime.
+  // Under the sanitizer build a program may have the faketime library
+  // preloaded ahead of the sanitizer runtime.
   if (!std::getenv("ASAN_OPTIONS")) environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   for (const std::string& e : env) {
     std::string name = e.substr(0, e.find('=') + 1);

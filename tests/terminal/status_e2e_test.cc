@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "terminal/pty_support.h"
 
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 const std::string kProgram = std::string(KEL_BIN_DIR) + "/kel_lst";
 const fs::path kDemo = fs::path(KEL_SOURCE_DIR) / "examples" / "demo";
 const fs::path kDemoDocuments = fs::path(KEL_TEST_DATA) / "run" / "golden" / "demo" / "expected";
-const char* const kFakeTime[] = {"/usr/bin/faketime", "1992-12-21 21:05:00"};
 constexpr char kCredit[] = "Linux edition - free for every sysop to use and share";
 
 // xterm palette indexes.
@@ -64,7 +64,7 @@ TEST(StatusScreenEndToEnd, HeldAtTheCategoryFileThenRestored) {
   ASSERT_EQ(mkfifo((board.path() / "CATS.DAT").c_str(), 0644), 0);
 
   PtyTerminal t;
-  ASSERT_TRUE(t.start({kFakeTime[0], kFakeTime[1], kProgram}, {}, board.path().string()));
+  ASSERT_TRUE(t.start({kProgram}, testing::fixedClockEnv(), board.path().string()));
   // The run waits for the Category File; the screen shows the title
   // screen the model holds.
   ASSERT_TRUE(t.waitFor([&] {
@@ -160,8 +160,8 @@ TEST(StatusScreenEndToEnd, CheckShowsNoScreen) {
 // sequence.
 TEST(StatusScreenEndToEnd, NoTerminalSameDocumentsNoEscapes) {
   Board board;
-  std::string command = "cd '" + board.path().string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 " + kFakeTime[0] + " '" +
-                        kFakeTime[1] + "' " + kProgram + " </dev/null 2>&1";
+  std::string command = "cd '" + board.path().string() + "' && " + testing::fixedClockPrefix() + kProgram +
+                        " </dev/null 2>&1";
   int status;
   const std::string out = testing::commandOutput(command, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
