@@ -27,7 +27,8 @@ for f in usr/bin/kel_lst usr/share/man/man1/kel_lst.1.gz usr/share/doc/kel-lst/c
   usr/share/doc/kel-lst/changelog.Debian.gz \
   usr/share/doc/kel-lst/examples/demo/kel_lst.cfg \
   usr/share/doc/kel-lst/examples/systemd/kel-lst.service \
-  usr/share/doc/kel-lst/examples/systemd/kel-lst.timer; do
+  usr/share/doc/kel-lst/examples/systemd/kel-lst.timer \
+  usr/share/doc/kel-lst/examples/systemd/kel-lst@.service; do
   [ -f "$work/root/$f" ] || fail "no /$f"
 done
 for f in kel_lst sort.exe qsort.exe pkzip pkarc lha pak; do
@@ -42,17 +43,27 @@ grep -q '^License: Expat' "$work/root/usr/share/doc/kel-lst/copyright" || fail "
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 [ "$owners" = root/root ] || fail "files owned by $owners"
 
-# The example units as systemd reads them, the service starting the
-# unpacked program; any remark (an unknown key, say) counts.
+# The example units as systemd reads them, the services starting the
+# unpacked program, the template's instance on the demo board; any remark
+# (an unknown key, say) counts. Both services must be rated OK or better by
+# systemd-analyze security (exposure at most 4.9).
 examples=$work/root/usr/share/doc/kel-lst/examples/systemd
 if command -v systemd-analyze >/dev/null 2>&1; then
   mkdir "$work/units"
-  sed "s|^ExecStart=/usr/bin/kel_lst|ExecStart=$work/root/usr/bin/kel_lst|" \
-    "$examples/kel-lst.service" >"$work/units/kel-lst.service"
-  cp "$examples/kel-lst.timer" "$work/units/"
-  said=$(systemd-analyze verify --man=no "$work/units/kel-lst.service" "$work/units/kel-lst.timer" 2>&1) ||
-    fail "systemd refuses the example units: $said"
-  [ -z "$said" ] || fail "systemd remarks on the example units: $said"
+  for f in kel-lst.service kel-lst.timer kel-lst@.service kel-lst@.timer kel-lst-failed@.service; do
+    [ -f "$examples/$f" ] || fail "no /usr/share/doc/kel-lst/examples/systemd/$f"
+    sed -e "s|^ExecStart=/usr/bin/kel_lst|ExecStart=$work/root/usr/bin/kel_lst|" \
+      -e "s|/srv/bbs/%i|$work/root/usr/share/doc/kel-lst/examples/%i|" "$examples/$f" >"$work/units/$f"
+  done
+  (cd "$work/units" && for u in kel-lst.service kel-lst.timer kel-lst@demo.service kel-lst@demo.timer \
+    kel-lst-failed@kel-lst@demo.service; do
+    said=$(systemd-analyze verify --man=no "./$u" 2>&1) || fail "systemd refuses $u: $said"
+    [ -z "$said" ] || fail "systemd remarks on $u: $said"
+  done
+  for u in kel-lst.service kel-lst@demo.service; do
+    systemd-analyze security --offline=true --threshold=49 --no-pager "./$u" >"$work/security" 2>&1 ||
+      fail "systemd-analyze security rates $u below OK: $(tail -n 1 "$work/security")"
+  done) || exit 1
 else
   echo "check-deb: no systemd-analyze here; the example units are not checked" >&2
 fi
