@@ -1,11 +1,13 @@
 #include "run/board_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 
 #include "packaging/archiver.h"
 #include "platform/file_ops.h"
+#include "platform/link_owner.h"
 #include "text/message_text.h"
 
 namespace kel {
@@ -19,9 +21,21 @@ struct NamedFile {
 
 // The place a document or the archive is written: its links followed here,
 // once, for the checks, the temporaries and the end of the run.
+// A link another user owns is never followed: in a directory others may
+// write (an upload area), it would choose which of this user's files the
+// run replaces.
 OutputFile outputFile(std::string name, std::string origin) {
   OutputFile f{std::move(name), std::move(origin), "", ""};
-  if (f.used() && !followLinks(f.name, &f.path, &f.linkError)) f.path.clear();
+  if (!f.used()) return f;
+  if (std::optional<ForeignLink> foreign = foreignLinkOn(f.name)) {
+    f.linkError = (foreign->link == f.name ? std::string("a symbolic link")
+                                           : "the symbolic link " + quoteName(foreign->link)) +
+                  " owned by " + ownerText(*foreign) +
+                  ", not by the user running kel_lst or by root";
+  } else if (followLinks(f.name, &f.path, &f.linkError)) {
+    return f;
+  }
+  f.path.clear();
   return f;
 }
 
@@ -200,6 +214,27 @@ bool checkPlaces(const BoardFiles& files, std::string* err) {
   // An archive that could never be made would fail the run once tonight's
   // documents had replaced last night's.
   return !files.archive.used() || replaceable(files.archive, err);
+}
+
+std::vector<std::string> openOutputDirectories(const BoardFiles& files) {
+  std::vector<const OutputFile*> outputs = files.documents();
+  if (files.archive.used()) outputs.push_back(&files.archive);
+  std::vector<FileId> seen;
+  if (std::optional<FileId> board = fileIdentity(".")) seen.push_back(*board);
+  std::vector<std::string> warnings;
+  for (const OutputFile* f : outputs) {
+    for (const std::string* where : {&f->name, &f->path}) {
+      if (where->empty()) continue;
+      const std::string dir = directoryOf(*where);
+      std::optional<FileId> id = fileIdentity(dir);
+      if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) continue;
+      seen.push_back(*id);
+      if (!writableByOthers(dir)) continue;
+      warnings.push_back(f->origin + ": directory writable by other users: " + quoteName(dir) +
+                         ": they could replace the file or keep it from being written");
+    }
+  }
+  return warnings;
 }
 
 bool createDocument(PendingDocument& doc, const OutputFile& file, Journal& journal,

@@ -68,6 +68,12 @@ bool checkFileRoles(const BoardFiles& files, const std::vector<std::string>& con
 // setting or the option.
 bool checkPlaces(const BoardFiles& files, std::string* err);
 
+// One warning for each directory a document or the archive is kept in (by
+// its name, or by the file its links name) that other users may write,
+// each directory once; the board's directory is left out, warned of as
+// such. The warning names the setting or option of the first file there.
+std::vector<std::string> openOutputDirectories(const BoardFiles& files);
+
 // Starts `doc` as tonight's `file`: a temporary beside the file it
 // replaces, announced in `journal`, with last night's owner and mode.
 bool createDocument(PendingDocument& doc, const OutputFile& file, Journal& journal,

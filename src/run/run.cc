@@ -246,6 +246,7 @@ class Run {
       report_->warn("kel_lst.cfg writable by other users: " + quoteName(files_.config) +
                     ": it names the programs the run starts");
     }
+    for (std::string& w : openOutputDirectories(files_)) report_->warn(std::move(w));
   }
 
   bool loadConfiguration() {
