@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
+#include "documents/count_format.h"
 #include "platform/dos_names.h"
 #include "platform/file_ops.h"
+#include "text/message_text.h"
 
 namespace kel {
 
@@ -259,6 +262,22 @@ bool holdsMember(const std::vector<ArchiveMember>& members, std::string_view fil
     }
   }
   return false;
+}
+
+std::string memberMissing(char letter, const std::string& archivePath, const std::string& archiveName,
+                          const std::string& listName, const std::string& listPath) {
+  const std::optional<FileState> list = fileState(listPath);
+  if (!list) return {};  // nothing to look for
+  std::vector<ArchiveMember> members;
+  std::string ignored;
+  const std::string name = baseNameOf(listName);
+  // An archive that cannot be read as one holds nothing.
+  if (listArchiveMembers(letter, archivePath, &members, &ignored) &&
+      holdsMember(members, name, static_cast<uint64_t>(list->size))) {
+    return {};
+  }
+  return quoteName(archiveName) + " holds no " + name + " of " + CountText(list->size).c_str() +
+         (list->size == 1 ? " byte" : " bytes");
 }
 
 }  // namespace kel

@@ -43,4 +43,12 @@ bool listArchiveMembers(char letter, const std::string& path, std::vector<Archiv
 bool holdsMember(const std::vector<ArchiveMember>& members, std::string_view fileName,
                  uint64_t size);
 
+// Empty when the archive `archivePath` (of the format `letter` selects)
+// holds a member `listName` (the name the archiver was given, its last
+// component) of the size of the file `listPath`; otherwise what it lacks,
+// "\"MLIST.ZIP\" holds no MLIST.TXT of 40,035 bytes", with the archive
+// named as `archiveName`.
+std::string memberMissing(char letter, const std::string& archivePath, const std::string& archiveName,
+                          const std::string& listName, const std::string& listPath);
+
 }  // namespace kel

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "packaging/archive_members.h"
 #include "packaging/archiver.h"
 #include "platform/file_ops.h"
 #include "platform/signals.h"
@@ -220,6 +221,12 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
       // With the delete answer, tonight's list would be in no archive at all.
       *err = "archiver failed: \"" + *command + "\" exited with status 0 but did not write " +
              quoteName(end.archive);
+      done = false;
+    } else if (std::string lacks = memberMissing(end.compressionLetter[0], archive.file, end.archive,
+                                                 end.list.target, end.list.file.file());
+               !lacks.empty()) {
+      // Touched, emptied or rewritten with last night's bytes.
+      *err = "archiver failed: \"" + *command + "\" exited with status 0 but " + lacks;
       done = false;
     } else if (std::string words = r.words(); !words.empty()) {
       warnings.push_back("archiver \"" + *command + "\" succeeded and said: " + words);

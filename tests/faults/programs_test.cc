@@ -174,6 +174,63 @@ TEST(Programs, AFailingCrashingOrMissingArchiverLeavesLastNightsDocumentsAndArch
   }
 }
 
+// An archiver that exits 0 having only touched its archive, emptied it or
+// written last night's bytes again: the archive does not hold tonight's
+// list, so the run fails and last night's documents and archive are back.
+// For each archiver, with last night's archive made by the real one.
+TEST(Programs, AnArchiverThatDidNotArchiveTonightsListFailsTheRun) {
+  Board plain;
+  ASSERT_TRUE(plain.run().exited(0));
+  const std::string size = std::to_string(plain.read("MLIST.TXT").size());
+  ASSERT_NE(plain.read("MLIST.TXT").size(), Board().read("MLIST.TXT").size());  // last night's differs
+  const std::string grouped =
+      size.size() > 3 ? size.substr(0, size.size() - 3) + "," + size.substr(size.size() - 3) : size;
+  const struct {
+    const char* letter;
+    const char* program;
+    const char* verb;
+    const char* archive;
+  } archivers[] = {{"z", "pkzip", "", "MLIST.ZIP"},
+                   {"a", "pkarc", "a ", "MLIST.ARC"},
+                   {"l", "lha", "a ", "MLIST.LZH"},
+                   {"p", "pak", "a ", "MLIST.PAK"}};
+  const struct {
+    const char* what;
+    const char* script;  // %a: the archive
+  } lies[] = {
+      {"touched", "touch %a"},
+      {"emptied", ": >%a"},
+      {"rewritten with last night's bytes", "cat %a >%a.x && cat %a.x >%a && rm %a.x"},
+  };
+  for (const auto& a : archivers) {
+    for (const auto& lie : lies) {
+      for (bool lastNight : {true, false}) {
+        if (!lastNight && lie.what[0] == 'r') continue;  // nothing to rewrite
+        SCOPED_TRACE(std::string(a.program) + " " + lie.what + (lastNight ? "" : ", no archive last night"));
+        Board board;
+        board.setSetting(6, a.letter);
+        board.setSetting(7, "y");
+        if (lastNight) {
+          const std::string make = "cd '" + board.dir().string() + "' && '" +
+                                   (fs::path(KEL_HELPER_DIR) / a.program).string() + "' " + a.verb +
+                                   "MLIST MLIST.TXT";
+          ASSERT_EQ(std::system(make.c_str()), 0);
+        }
+        const Snapshot before = board.snapshot();
+        std::string script = lie.script;
+        for (size_t at; (at = script.find("%a")) != std::string::npos;) script.replace(at, 2, a.archive);
+        board.replaceHelper(a.program, script);
+        Outcome o = board.run();
+        EXPECT_TRUE(o.exited(1)) << o.describe();
+        const std::string command = std::string("\"") + a.program + " " + a.verb + "MLIST  MLIST.TXT \"";
+        EXPECT_EQ(o.err, "kel_lst: archiver failed: " + command + " exited with status 0 but \"" +
+                             a.archive + "\" holds no MLIST.TXT of " + grouped + " bytes\n");
+        EXPECT_EQ(board.snapshot(), before);
+      }
+    }
+  }
+}
+
 // A board kept by DOS: last night's archive stands as mlist.zip while the
 // setting says MLIST, and the archiver updates that file. When it fails,
 // that is the archive put back as it was.

@@ -7,83 +7,23 @@
 #include <vector>
 
 #include "packaging/archive_members.h"
+#include "support/archive_bytes.h"
 #include "support/temp_dir.h"
 
 namespace kel {
 namespace {
 
+using testing::arcMember;
+using testing::kArcEnd;
+using testing::lzhMember;
 using testing::TempDir;
-
-void le(std::string* out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) *out += static_cast<char>(v >> (8 * i) & 0xFF);
-}
+using testing::zipArchive;
 
 ArchiveBytes bytesOf(const std::string& archive) {
   return [&archive](uint64_t offset, size_t n, std::string* out, std::string*) {
     *out = offset < archive.size() ? archive.substr(offset, n) : std::string();
     return true;
   };
-}
-
-// An ARC member: method 2 (stored) with its original size, or method 1,
-// whose shorter header has none.
-std::string arcMember(const std::string& name, const std::string& data, int method = 2) {
-  std::string m = "\x1A";
-  m += static_cast<char>(method);
-  std::string field = name;
-  field.resize(13, '\0');
-  m += field;
-  le(&m, data.size(), 4);
-  le(&m, 0, 6);  // date, time, CRC
-  if (method != 1) le(&m, data.size(), 4);
-  return m + data;
-}
-
-// An LZH member stored (-lh0-) with a level 0, 1 or 2 header; level 1
-// carries its name in an extension counted in the packed size, level 2 in
-// the header.
-std::string lzhMember(const std::string& name, const std::string& data, int level,
-                      uint64_t original = ~uint64_t{0}) {
-  if (original == ~uint64_t{0}) original = data.size();
-  std::string h;
-  std::string ext;
-  if (level == 1) {
-    le(&ext, 3 + name.size(), 2);
-    ext += '\x01';
-    ext += name;
-    le(&ext, 0, 2);
-  }
-  h += std::string(2, '\0');  // the header's size (and checksum), filled in below
-  h += "-lh0-";
-  // Level 1's packed size counts its extensions but the first size field,
-  // which closes the header.
-  le(&h, data.size() + (ext.empty() ? 0 : ext.size() - 2), 4);
-  le(&h, original, 4);
-  le(&h, 0, 4);  // time
-  h += '\x20';
-  h += static_cast<char>(level);
-  if (level == 2) {
-    le(&h, 0, 2);  // CRC
-    h += 'M';
-    le(&h, 3 + name.size(), 2);
-    h += '\x01';
-    h += name;
-    le(&h, 0, 2);
-    h[0] = static_cast<char>(h.size() & 0xFF);
-    h[1] = static_cast<char>(h.size() >> 8);
-  } else {
-    h += static_cast<char>(level == 1 ? 0 : name.size());
-    if (level == 0) h += name;
-    le(&h, 0, 2);  // CRC
-    if (level == 1) {
-      h += 'M';
-      // The first extension's size field closes the header: it is ext's.
-      h += ext.substr(0, 2);
-      ext = ext.substr(2);
-    }
-    h[0] = static_cast<char>(h.size() - 2);
-  }
-  return h + ext + data;
 }
 
 TEST(ArchiveMembers, HeadersOfEveryKindGiveNamesAndSizes) {
@@ -93,16 +33,18 @@ TEST(ArchiveMembers, HeadersOfEveryKindGiveNamesAndSizes) {
     const char* what;
     char letter;
     std::string bytes;
-    std::vector<ArchiveMember> members;  // empty: not an archive
+    std::vector<ArchiveMember> members;
     const char* error;
   };
   const Case cases[] = {
-      {"ARC, with the end mark", 'a', arcMember("MLIST.TXT", data) + arcMember("OTHER", "abc") + std::string("\x1A\0", 2),
+      {"ARC, with the end mark", 'a', arcMember("MLIST.TXT", data) + arcMember("OTHER", "abc") + kArcEnd,
        two, ""},
       {"ARC without the end mark", 'a', arcMember("MLIST.TXT", data) + arcMember("OTHER", "abc"), two, ""},
       {"ARC method 1", 'a', arcMember("MLIST.TXT", data, 1) + arcMember("OTHER", "abc", 1), two, ""},
       {"PAK is laid out as ARC", 'p', arcMember("MLIST.TXT", data) + arcMember("OTHER", "abc"), two, ""},
-      {"ARC holding nothing", 'a', std::string("\x1A\0", 2), {}, ""},
+      {"ARC holding nothing", 'a', kArcEnd, {}, ""},
+      {"ZIP of stored members", 'z', zipArchive({{"MLIST.TXT", data}, {"OTHER", "abc"}}), two, ""},
+      {"ZIP holding nothing", 'z', zipArchive({}), {}, ""},
       {"ARC cut short in a member", 'a', (arcMember("MLIST.TXT", data)).substr(0, 40), {}, "cut short"},
       {"ARC cut short in a header", 'a', arcMember("OTHER", "abc").substr(0, 20), {}, "cut short"},
       {"ARC empty", 'a', "", {}, "empty"},

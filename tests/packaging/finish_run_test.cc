@@ -9,6 +9,7 @@
 #include "packaging/finish_run.h"
 #include "platform/file_ops.h"
 #include "screen/screen.h"
+#include "support/archive_bytes.h"
 #include "support/temp_dir.h"
 
 namespace kel {
@@ -35,7 +36,7 @@ class FakeArchiver : public CommandInterpreter {
       std::ofstream("MLIST.ZIP", std::ios::app) << "half";
       r.exitStatus = 3;
     } else {
-      writeFile("MLIST.ZIP", listAtArchiveTime);
+      writeFile("MLIST.ZIP", testing::zipArchive({{"MLIST.TXT", listAtArchiveTime}}));
       r.exitStatus = 0;
     }
     return r;

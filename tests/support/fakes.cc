@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/archive_bytes.h"
 #include "support/temp_dir.h"
 
 namespace kel::testing {
@@ -37,9 +38,10 @@ bool sortFile(const std::string& in, const std::string& out) {
   return true;
 }
 
-// As an archiver updates its archive: "pkzip MLIST  MLIST.TXT " appends the
-// list's name to MLIST.ZIP (the extension in lower case when the name has
-// lower-case letters, as the archivers have it). False for other commands.
+// As an archiver writes its archive: "pkzip MLIST  MLIST.TXT " makes
+// MLIST.ZIP (the extension in lower case when the name has lower-case
+// letters, as the archivers have it) of the list alone, stored. False for
+// other commands.
 bool archiveFile(const std::string& command) {
   const std::pair<const char*, const char*> archivers[] = {
       {"pkzip", "ZIP"}, {"pkarc", "ARC"}, {"lha", "LZH"}, {"pak", "PAK"}};
@@ -50,7 +52,9 @@ bool archiveFile(const std::string& command) {
     if (end > at) words.push_back(command.substr(at, end - at));
     at = end + 1;
   }
-  for (const auto& [program, ext] : archivers) {
+  const char letters[] = {'z', 'a', 'l', 'p'};
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& [program, ext] = archivers[i];
     if (words.empty() || words[0] != program) continue;
     const size_t first = words[0] == "pkzip" ? 1 : 2;
     if (words.size() != first + 2) return false;
@@ -58,8 +62,9 @@ bool archiveFile(const std::string& command) {
     const bool lower = std::any_of(words[first].begin(), words[first].end(),
                                    [](char c) { return c >= 'a' && c <= 'z'; });
     for (const char* e = ext; *e; ++e) archive += lower ? static_cast<char>(*e - 'A' + 'a') : *e;
-    const std::string before = std::filesystem::exists(archive) ? readFile(archive) : "";
-    writeFile(archive, before + words[first + 1] + "\n");
+    const std::string& list = words[first + 1];
+    const std::string data = std::filesystem::exists(list) ? readFile(list) : "";
+    writeFile(archive, storedArchive(letters[i], {{std::filesystem::path(list).filename().string(), data}}));
     return true;
   }
   return false;

@@ -29,9 +29,8 @@ class FixedClock : public Clock {
 
 // Records every command. The two sort commands are carried out as the
 // stand-in sorters do (ASCII letters folded to upper case, ties by raw
-// bytes, line ends kept); an archiver command appends the list's name to
-// its archive, so that the archive is written; any other command succeeds
-// without doing anything.
+// bytes, line ends kept); an archiver command writes its archive of the
+// list alone; any other command succeeds without doing anything.
 class RecordingInterpreter : public CommandInterpreter {
  public:
   CommandResult run(const std::string& command) override;
