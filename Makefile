@@ -45,7 +45,7 @@ sanitize: deps
 	  $(QUIET_TESTS) ctest --test-dir $(BUILD)-asan -j $(JOBS) --output-on-failure --no-tests=error
 
 bench: deps
-	@sh bench/run.sh
+	@sh bench/run.sh --scale
 
 # The Debian package, made apart in build-deb/ as a packager would: only the
 # program and its helpers, built with the distribution's hardening flags,

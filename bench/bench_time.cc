@@ -1,11 +1,12 @@
 // Runs one command once and prints what it cost, as one line:
 //   <wall s> <user s> <sys s> <tree peak RSS KiB> <exit status> <own peak RSS KiB>
-//   <bytes written to the terminal>
+//   <bytes written to the terminal> <whole tree's peak RSS KiB>
 // User and system time include the command's children (the sorters and the
 // archiver the program starts); the tree's peak RSS is that of its largest
 // single process, as the kernel accounts it; the command's own peak is its
 // high-water mark, sampled every few milliseconds while it runs (-1 when it
-// could not be sampled).
+// could not be sampled); the whole tree's peak is the largest sum of the
+// resident sizes of the command and all its descendants at one sample.
 //
 //   kel_bench_time [--pty COLSxROWS] [--dir DIR] [--out FILE] -- COMMAND [ARG...]
 //
@@ -13,6 +14,7 @@
 // (default /dev/null) as standard output and error. With --pty it runs on a
 // pseudo-terminal of that size with TERM=xterm, and everything it writes
 // there is read and thrown away, as a terminal would take it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -51,8 +53,8 @@ double now() {
   _exit(127);
 }
 
-// VmHWM of a running process, in KiB, or -1.
-long highWaterMark(pid_t pid) {
+// One field ("VmRSS:") of a process's status, in KiB, or -1.
+long statusField(pid_t pid, const char* field) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
   int fd = open(path, O_RDONLY);
@@ -62,8 +64,31 @@ long highWaterMark(pid_t pid) {
   close(fd);
   if (n <= 0) return -1;
   buf[n] = 0;
-  const char* p = std::strstr(buf, "VmHWM:");
-  return p ? std::strtol(p + 6, nullptr, 10) : -1;
+  const char* p = std::strstr(buf, field);
+  return p ? std::strtol(p + std::strlen(field), nullptr, 10) : -1;
+}
+
+// The resident size of a process and of all its descendants, in KiB, found
+// through each thread's list of children.
+long treeResident(pid_t pid) {
+  long rss = statusField(pid, "VmRSS:");
+  if (rss < 0) return 0;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+  DIR* tasks = opendir(path);
+  if (!tasks) return rss;
+  while (dirent* t = readdir(tasks)) {
+    if (t->d_name[0] == '.') continue;
+    char kids[320];
+    std::snprintf(kids, sizeof kids, "/proc/%d/task/%s/children", static_cast<int>(pid), t->d_name);
+    FILE* f = std::fopen(kids, "r");
+    if (!f) continue;
+    int child;
+    while (std::fscanf(f, "%d", &child) == 1) rss += treeResident(static_cast<pid_t>(child));
+    std::fclose(f);
+  }
+  closedir(tasks);
+  return rss;
 }
 
 int usage() {
@@ -128,6 +153,7 @@ int run(int argc, char** argv) {
   // Until the command ends: sample its high-water mark and, on a terminal,
   // take what it writes. A pidfd tells the end at once.
   long ownPeak = -1;
+  long treePeak = 0;  // the whole tree's resident size at its largest sample
   long long shown = 0;  // bytes taken from the terminal
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   static char buf[1 << 16];
@@ -141,8 +167,10 @@ int run(int argc, char** argv) {
     int ready = poll(fds, n, exited ? -1 : 5);
     if (ready < 0 && errno != EINTR) break;
     if (!exited) {
-      long hwm = highWaterMark(pid);
+      long hwm = statusField(pid, "VmHWM:");
       if (hwm > ownPeak) ownPeak = hwm;
+      long tree = treeResident(pid);
+      if (tree > treePeak) treePeak = tree;
     }
     for (nfds_t k = 0; k < n && ready > 0; ++k) {
       if (!fds[k].revents) continue;
@@ -168,8 +196,8 @@ int run(int argc, char** argv) {
   double wall = now() - start;
   if (master >= 0) close(master);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.4f %.4f %.4f %ld %d %ld %lld\n", wall, seconds(ru.ru_utime), seconds(ru.ru_stime),
-              ru.ru_maxrss, code, ownPeak, shown);
+  std::printf("%.4f %.4f %.4f %ld %d %ld %lld %ld\n", wall, seconds(ru.ru_utime), seconds(ru.ru_stime),
+              ru.ru_maxrss, code, ownPeak, shown, treePeak);
   return 0;
 }
 

@@ -4,17 +4,31 @@
 # board and on the real board. Results go to bench/results.txt (explained in
 # bench/README.md).
 #
+#   sh bench/run.sh [--scale]
+#
+# --scale (as `make bench` runs it) adds two boards of 5 million lines, one
+# of 200 and one of 2,000 categories.
+#
 # Settings (environment):
 #   BENCH_ROUNDS=5          counted rounds per measurement (after one warm-up)
 #   BENCH_SCALE=1           scale of the generated board
 #   BENCH_LARGE_SCALE=10    scale of the second generated board (0: skip)
 #   BENCH_SMALL_SCALE=0.02  scale of the boards counted under callgrind (it and ten times it)
 #   BENCH_BIG_SCALE=4       scale of the board for the memory check (0: skip)
+#   BENCH_HUGE_SCALE=25     scale of the two boards --scale adds (200 and 2,000 categories)
 #   BENCH_REAL=<dir>        the real board (default ../shared/data/walnut-board)
 #   BENCH_CALLGRIND=1       0 skips the instruction counts
 #   BENCH_KEEP=0            1 keeps the work directory
 #   BENCH_RESULTS=<file>    where the table goes (default bench/results.txt)
 set -eu
+
+huge=0
+for a in "$@"; do
+  case $a in
+    --scale) huge=1 ;;
+    *) echo "usage: sh bench/run.sh [--scale]" >&2; exit 2 ;;
+  esac
+done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-release}
@@ -23,6 +37,7 @@ scale=${BENCH_SCALE:-1}
 large_scale=${BENCH_LARGE_SCALE:-10}
 small_scale=${BENCH_SMALL_SCALE:-0.02}
 big_scale=${BENCH_BIG_SCALE:-4}
+huge_scale=${BENCH_HUGE_SCALE:-25}
 real=${BENCH_REAL:-$root/../shared/data/walnut-board}
 callgrind=${BENCH_CALLGRIND:-1}
 results=${BENCH_RESULTS:-$root/bench/results.txt}
@@ -85,6 +100,22 @@ prepare() {
   echo "$records" >"$dir.records"
 }
 
+# The same for a board too large to split into work files for the sorter
+# comparison: the generator's chain, its count of categories.
+prepare_plain() {
+  dir=$1 ncat=$2
+  chain="KEL.DAT KEL2.DAT KEL3.DAT KEL4.DAT"
+  records=0
+  for f in $chain; do records=$((records + $(wc -l <"$dir/$f"))); done
+  echo "$chain" >"$dir.catargs"
+  echo "$ncat" >"$dir.ncat"
+  echo "$records" >"$dir.records"
+}
+
+# Whether the program runs category passes side by side (-j).
+jobs_option=0
+if "$prog" --help 2>/dev/null | grep -q -- '--jobs'; then jobs_option=1; fi
+
 # The sorters the run uses (sort.exe up to 700 lines, qsort.exe above) and
 # GNU sort in the C locale, each once per category work file.
 sort_ours='for f in small/*; do [ -f "$f" ] && sort.exe <"$f" >out; done
@@ -114,8 +145,18 @@ bench_board() {
   while [ "$r" -le "$rounds" ]; do   # round 0 warms up and is not counted
     clean_outputs "$dir"
     timed "$name" run "$r" --dir "$dir" --out "$work/screen.out" -- "$prog"
+    # On two processors only, and one category at a time: neither may be
+    # slower than the serial run was.
     clean_outputs "$dir"
-    timed "$name" pty "$r" --pty 80x25 --dir "$dir" -- "$prog"
+    timed "$name" cpus2 "$r" --dir "$dir" --out "$work/screen.out" -- taskset -c 0,1 "$prog"
+    if [ "$jobs_option" = 1 ]; then
+      clean_outputs "$dir"
+      timed "$name" serial "$r" --dir "$dir" --out "$work/screen.out" -- "$prog" -j 1
+    fi
+    if [ -d "$dir.split" ]; then
+      clean_outputs "$dir"
+      timed "$name" pty "$r" --pty 80x25 --dir "$dir" -- "$prog"
+    fi
     # shellcheck disable=SC2046
     timed "$name" read "$r" --dir "$dir" -- cat $(cat "$dir.catargs")
     timed "$name" start "$r" -- sh -c "i=0; while [ \$i -lt $ncat ]; do /bin/sh -c true; i=\$((i+1)); done"
@@ -123,7 +164,7 @@ bench_board() {
     timed "$name" dbsort "$r" --dir "$dir" -- sh -c "cat $(cat "$dir.catargs") | LC_ALL=C sort --parallel=1 >/dev/null"
     # What starting the run's sorter costs, without sorting anything: the
     # run starts it directly, as the shell starts a program from its loop.
-    if [ -x "$helpers/sort.exe" ]; then
+    if [ -x "$helpers/sort.exe" ] && [ -d "$dir.split" ]; then
       : >"$work/empty"
       timed "$name" sorter_start "$r" --dir "$work" -- sh -c \
         "i=0; while [ \$i -lt $ncat ]; do '$helpers/sort.exe' <empty >empty.out; i=\$((i+1)); done"
@@ -135,7 +176,7 @@ bench_board() {
       (cd "$dir" && rm -f "$comp" "$comp.ZIP" "$comp.ARC" "$comp.LZH" "$comp.PAK")
       timed "$name" archive "$r" --dir "$dir" -- /bin/sh -c "PATH='$helpers':\$PATH; $archive"
     fi
-    if [ -x "$helpers/sort.exe" ] && [ -x "$helpers/qsort.exe" ]; then
+    if [ -x "$helpers/sort.exe" ] && [ -x "$helpers/qsort.exe" ] && [ -d "$dir.split" ]; then
       timed "$name" sort_ours "$r" --dir "$dir.split" -- sh -c "PATH='$helpers':\$PATH; $sort_ours"
       timed "$name" sort_gnu "$r" --dir "$dir.split" -- sh -c "$sort_gnu"
     fi
@@ -171,7 +212,7 @@ checksums() {
       echo "$name $mode $f $sum" >>"$work/sums"
     done
   done
-  inputs=$( (cd "$dir" && cat kel_lst.cfg "$(cfg_line . 2)" $(cat "$dir.split/chain") | sha256sum | cut -c1-64) )
+  inputs=$( (cd "$dir" && cat kel_lst.cfg "$(cfg_line . 2)" $(cat "$dir.catargs") | sha256sum | cut -c1-64) )
   echo "$name inputs $inputs" >>"$work/inputs"
 }
 
@@ -194,6 +235,14 @@ if [ -d "$real" ]; then
   boards="$boards real"
 else
   echo "bench: no real board at $real; measuring the generated board only"
+fi
+
+if [ "$huge" = 1 ] && [ "$huge_scale" != 0 ]; then
+  for n in 200 2000; do
+    "$tools/kel_bench_board" --scale "$huge_scale" --categories "$n" "$work/huge$n"
+    prepare_plain "$work/huge$n" "$n"
+    boards="$boards huge$n"
+  done
 fi
 
 for b in $boards; do bench_board "$b" "$work/$b"; done
@@ -247,6 +296,7 @@ if [ -f "$results" ]; then cp "$results" "$previous"; else : >"$previous"; fi
 cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
 {
   echo "# kel_lst benchmark $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) x ${cpu:-unknown CPU}, $rounds rounds, median of rounds"
+  echo "# processors: $(nproc) the run may use, $(nproc --all) in the machine; load average $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "# commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$root" diff --quiet 2>/dev/null || echo ' (with local changes)')"
   for b in $boards; do
     echo "board $b: $(cat "$work/$b.ncat") categories, $(cat "$work/$b.records") KEL lines"
@@ -268,13 +318,16 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
       wall[k] = wall[k] " " $4; cpu[k] = cpu[k] " " ($5 + $6); n[k]++
       if ($9 > rss[k]) rss[k] = $9
       if ($7 > tree[k]) tree[k] = $7
+      if ($11 > sum[k]) sum[k] = $11
       if ($8 != 0) bad[k]++
       w[$1, $2, $3] = $4; nr[$1] = ($3 > nr[$1]) ? $3 : nr[$1]
     }
     END {
-      split("run pty read start dbsort sorter_start archive sort_ours sort_gnu", ms, " ")
+      nm = split("run cpus2 serial pty read start dbsort sorter_start archive sort_ours sort_gnu", ms, " ")
       label["run"] = "1 program, output to a file"
       label["pty"] = "2 program on a pty 80x25"
+      label["cpus2"] = "1b program, taskset -c 0,1"
+      label["serial"] = "1c program -j 1"
       label["read"] = "3 reading floor (cat)"
       label["start"] = "4 starting floor (sh -c true)"
       label["dbsort"] = "8 whole database, sort"
@@ -282,27 +335,40 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
       label["sorter_start"] = "7 sort.exe started, empty input"
       label["sort_ours"] = "5 our sorters"
       label["sort_gnu"] = "5 GNU sort, LC_ALL=C"
-      printf "\n%-9s %-32s %9s %9s %9s %9s %9s %9s\n", "board", "measurement", "median_s", "min_s", "max_s", "cpu_s", "rss_kib", "tree_kib"
+      printf "\n%-9s %-32s %9s %9s %9s %9s %9s %9s %9s\n", "board", "measurement", "median_s", "min_s", "max_s", "cpu_s", "rss_kib", "tree_kib", "sum_kib"
       nb = split(boards, bl, " ")
-      for (bi = 1; bi <= nb; bi++) for (mi = 1; mi <= 9; mi++) {
+      for (bi = 1; bi <= nb; bi++) for (mi = 1; mi <= nm; mi++) {
         k = bl[bi] " " ms[mi]
         if (!n[k]) continue
-        printf "%-9s %-32s %9.3f %9.3f %9.3f %9.3f %9d %9d%s\n", bl[bi], label[ms[mi]], median(wall[k], n[k]),
-          minmax(wall[k], n[k], "min"), minmax(wall[k], n[k], "max"), median(cpu[k], n[k]), rss[k], tree[k],
+        printf "%-9s %-32s %9.3f %9.3f %9.3f %9.3f %9d %9d %9d%s\n", bl[bi], label[ms[mi]], median(wall[k], n[k]),
+          minmax(wall[k], n[k], "min"), minmax(wall[k], n[k], "max"), median(cpu[k], n[k]), rss[k], tree[k], sum[k],
           bad[k] ? "  (non-zero exit in " bad[k] " runs)" : ""
       }
       printf "\n%-9s %-32s %9s %9s\n", "board", "ratio (median of rounds)", "value", "target"
       for (bi = 1; bi <= nb; bi++) {
-        b = bl[bi]; r1 = r2 = r5 = r6 = r8 = ""; c1 = c2 = c5 = c6 = c8 = 0
+        b = bl[bi]; r1 = r2 = r5 = r6 = r8 = rc = rs = ""; c1 = c2 = c5 = c6 = c8 = cc = cs = 0
         for (r = 1; r <= nr[b]; r++) {
           if ((b, "read", r) in w && w[b, "read", r] + w[b, "start", r] > 0) { r1 = r1 " " w[b, "run", r] / (w[b, "read", r] + w[b, "start", r]); c1++ }
           if ((b, "dbsort", r) in w) { r8 = r8 " " w[b, "run", r] / (w[b, "read", r] + w[b, "dbsort", r] + w[b, "start", r]); c8++ }
           if ((b, "sort_ours", r) in w) { r6 = r6 " " w[b, "run", r] / (w[b, "read", r] + w[b, "sort_ours", r] + w[b, "archive", r]); c6++ }
           if ((b, "pty", r) in w && w[b, "run", r] > 0) { r2 = r2 " " w[b, "pty", r] / w[b, "run", r]; c2++ }
           if ((b, "sort_ours", r) in w && w[b, "sort_gnu", r] > 0) { r5 = r5 " " w[b, "sort_ours", r] / w[b, "sort_gnu", r]; c5++ }
+          if ((b, "serial", r) in w && w[b, "serial", r] > 0) { rs = rs " " w[b, "run", r] / w[b, "serial", r]; cs++ }
+          if ((b, "serial", r) in w && w[b, "serial", r] > 0) { rc = rc " " w[b, "cpus2", r] / w[b, "serial", r]; cc++ }
         }
         # The real board against reading and starting; a generated one,
         # whose sorting outweighs its starts, against sorting it whole too.
+        # 5 million lines: 2,000 categories against reading and starting,
+        # 200 against reading, sorting and starting.
+        if (c1 && b == "huge2000") { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+4)", v, "<= 1.5", v <= 1.5 ? "ok" : "MISSED" }
+        if (c8 && b == "huge200") { v = median(r8, c8); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+8+4)", v, "<= 1.0", v <= 1.0 ? "ok" : "MISSED" }
+        if (b ~ /^huge/) {
+          if (cs) { v = median(rs, cs); printf "%-9s %-32s %9.3f %9s\n", b, "1/1c, all processors/-j 1", v, "-" }
+          if (cc) { v = median(rc, cc); printf "%-9s %-32s %9.3f %9s %s\n", b, "1b/1c, two processors/-j 1", v, "<= 1.0", v <= 1.0 ? "ok" : "MISSED" }
+          continue
+        }
+        if (cs) { v = median(rs, cs); printf "%-9s %-32s %9.3f %9s\n", b, "1/1c, all processors/-j 1", v, "-" }
+        if (cc) { v = median(rc, cc); printf "%-9s %-32s %9.3f %9s %s\n", b, "1b/1c, two processors/-j 1", v, "<= 1.0", v <= 1.0 ? "ok" : "MISSED" }
         if (c1 && b == "real") { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+4)", v, "<= 1.3", v <= 1.3 ? "ok" : "MISSED" }
         if (c1 && b != "real") { v = median(r1, c1); printf "%-9s %-32s %9.3f %9s\n", b, "1/(3+4)", v, "-" }
         if (c8 && b != "real") { v = median(r8, c8); printf "%-9s %-32s %9.3f %9s %s\n", b, "1/(3+8+4)", v, "<= 1.5", v <= 1.5 ? "ok" : "MISSED" }
@@ -318,6 +384,13 @@ cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)
   gen_rss=$(awk '$1 == "generated" && $2 == "run" && $3 > 0 && $9 > m { m = $9 } END { print m + 0 }' "$data")
   large_rss=$(awk '$1 == "large" && $2 == "run" && $3 > 0 && $9 > m { m = $9 } END { print m + 0 }' "$data")
   echo "program's peak RSS: scale $scale ${gen_rss} KiB; scale $large_scale ${large_rss} KiB; scale $big_scale ${big_rss} KiB (one run, ${big_wall} s); target < 32768 KiB"
+  for b in $boards; do
+    case $b in huge*) ;; *) continue ;; esac
+    awk -v b="$b" '$1 == b && ($2 == "run" || $2 == "cpus2" || $2 == "serial") && $3 > 0 {
+        if ($7 > t) t = $7; if ($9 > o) o = $9; if ($11 > w) w = $11 }
+      END { printf "memory, %s board: largest process %d KiB (target <= 65536: %s), the program itself %d KiB (target < 32768: %s), whole tree at once %d KiB\n",
+        b, t, t <= 65536 ? "ok" : "MISSED", o, o < 32768 ? "ok" : "MISSED", w }' "$data"
+  done
   echo "callgrind, program only: $cg_ir instructions at scale $small_scale ($cg_records KEL lines), $cg_ir10 at ten times the lines ($cg_records10): $cg_line per KEL line, $cg_category per category"
   echo
   while read -r b what sum; do
