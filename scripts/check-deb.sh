@@ -18,7 +18,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kel-lst ] || fail "Package is $(field Package)"
 [ "$(field Section)" = utils ] || fail "Section is $(field Section)"
 # The libraries the binaries link, as dpkg-shlibdeps found them.
-for lib in libc6 libncursesw6 libzip4; do
+for lib in libc6 libncursesw6 zlib1g; do
   field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
 

@@ -6,7 +6,7 @@
 #   --fuzz     everything, and clang for the fuzz targets
 set -eu
 
-program="build-essential cmake pkg-config make libncurses-dev libzip-dev zlib1g-dev"
+program="build-essential cmake pkg-config make libncurses-dev zlib1g-dev"
 case "${1:-}" in
   --program) packages=$program ;;
   --deb) packages="$program dpkg-dev file faketime lintian" ;;

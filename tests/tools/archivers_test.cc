@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
+#include <zlib.h>
 
 #include <ctime>
 #include <algorithm>
@@ -198,6 +199,94 @@ TEST(ArchiversTest, ReplaceAMemberOfTheSameNameInItsPlace) {
     EXPECT_EQ(lsarNames(dir, archivePath), (std::vector<std::string>{"MLIST.TXT", "OTHER.TXT"}));
     EXPECT_TRUE(runProgram(a.extractAll(archivePath), dir.path()).out == newList + "other\r\n");
   }
+}
+
+// A ZIP archive as another archiver writes it: a member stored with its
+// sizes in a data descriptor after the data, and an archive comment.
+std::string foreignZip(const std::string& otherText, const std::string& oldList) {
+  auto le = [](std::string* s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s->push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+  };
+  struct Member {
+    std::string name, data;
+    bool descriptor;
+  } members[] = {{"OTHER.TXT", otherText, true}, {"MLIST.TXT", oldList, false}};
+  std::string zip, central;
+  for (const Member& m : members) {
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(m.data.data()),
+                                                     static_cast<uInt>(m.data.size())));
+    const uint32_t offset = static_cast<uint32_t>(zip.size());
+    const uint32_t size = static_cast<uint32_t>(m.data.size());
+    le(&zip, 0x04034b50, 4);
+    le(&zip, 10, 2);
+    le(&zip, m.descriptor ? 8 : 0, 2);
+    le(&zip, 0, 2);  // stored
+    le(&zip, 0x6000, 2);
+    le(&zip, 0x1c4e, 2);
+    le(&zip, m.descriptor ? 0 : crc, 4);
+    le(&zip, m.descriptor ? 0 : size, 4);
+    le(&zip, m.descriptor ? 0 : size, 4);
+    le(&zip, static_cast<uint32_t>(m.name.size()), 2);
+    le(&zip, 0, 2);
+    zip += m.name + m.data;
+    if (m.descriptor) {
+      le(&zip, 0x08074b50, 4);
+      le(&zip, crc, 4);
+      le(&zip, size, 4);
+      le(&zip, size, 4);
+    }
+    le(&central, 0x02014b50, 4);
+    le(&central, 0x031e, 2);
+    le(&central, 10, 2);
+    le(&central, m.descriptor ? 8 : 0, 2);
+    le(&central, 0, 2);
+    le(&central, 0x6000, 2);
+    le(&central, 0x1c4e, 2);
+    le(&central, crc, 4);
+    le(&central, size, 4);
+    le(&central, size, 4);
+    le(&central, static_cast<uint32_t>(m.name.size()), 2);
+    for (int i = 0; i < 4; ++i) le(&central, 0, 2);  // extra, comment, disk, internal
+    le(&central, 0644u << 16, 4);
+    le(&central, offset, 4);
+    central += m.name;
+  }
+  const std::string comment = "Oak Hollow Exchange";
+  const uint32_t cdOffset = static_cast<uint32_t>(zip.size());
+  zip += central;
+  le(&zip, 0x06054b50, 4);
+  le(&zip, 0, 4);
+  le(&zip, 2, 2);
+  le(&zip, 2, 2);
+  le(&zip, static_cast<uint32_t>(central.size()), 4);
+  le(&zip, cdOffset, 4);
+  le(&zip, static_cast<uint32_t>(comment.size()), 2);
+  return zip + comment;
+}
+
+// pkzip copies the members it keeps as they stand, data descriptor and
+// all, and keeps the archive's comment.
+TEST(ArchiversTest, PkzipKeepsAnotherArchiversMembersAsTheyStand) {
+  TempDir dir;
+  const std::string other = "other, stored by another archiver\r\n";
+  const std::string old = foreignZip(other, "old list\r\n");
+  dir.write("MLIST.ZIP", old);
+  ASSERT_EQ(runProgram({"unzip", "-tq", dir.file("MLIST.ZIP")}, dir.path()).exitStatus, 0);
+  const std::string newList = listingBytes();
+  std::string listPath = dir.write("MLIST.TXT", newList);
+
+  Finished replaced = archive(kArchivers[0], dir, dir.file("MLIST"), listPath);
+  ASSERT_EQ(replaced.exitStatus, 0) << replaced.err;
+
+  const std::string archivePath = dir.file("MLIST.ZIP");
+  Finished tested = runProgram({"unzip", "-tq", archivePath}, dir.path());
+  EXPECT_EQ(tested.exitStatus, 0) << tested.out << tested.err;
+  EXPECT_EQ(lsarNames(dir, archivePath), (std::vector<std::string>{"OTHER.TXT", "MLIST.TXT"}));
+  EXPECT_TRUE(runProgram({"unzip", "-p", archivePath}, dir.path()).out == other + newList);
+  const std::string now = dir.read("MLIST.ZIP");
+  const size_t kept = old.find("PK\x07\x08") + 16;  // the first member through its descriptor
+  EXPECT_EQ(now.substr(0, kept), old.substr(0, kept));
+  EXPECT_EQ(now.substr(now.size() - 19), "Oak Hollow Exchange");
 }
 
 // A board kept by DOS: the command names MLIST and MLIST.TXT, the files are

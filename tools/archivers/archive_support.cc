@@ -120,6 +120,10 @@ TerminationDeferred::TerminationDeferred() {
 
 TerminationDeferred::~TerminationDeferred() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
+ScopedFd::~ScopedFd() {
+  if (fd_ >= 0) close(fd_);
+}
+
 bool replaceArchive(const std::string& name, std::string_view bytes, std::string* err) {
   TerminationDeferred deferred;
   // An archive linked into a download area stays linked: the file the link

@@ -65,6 +65,19 @@ class TerminationDeferred {
   sigset_t previous_;
 };
 
+// A descriptor closed when it goes out of scope (-1: none).
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd();
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // Writes `bytes` to a temporary beside `path` (ReplaceFile: fsynced, never
 // opened through a link; kel_lst names it in its journal before it starts
 // the archiver) and renames it over `path`, so the old archive stays whole
