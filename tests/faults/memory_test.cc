@@ -27,15 +27,17 @@ TEST(Memory, OutOfMemoryIsOneLineAndLastNightStays) {
   }
   struct Case {
     const char* what;
-    rlim_t runLimitKb;        // for the run and what it starts
-    const char* zipLimitKb;   // for pkzip alone, or empty
+    rlim_t runLimitKb;         // for the run and what it starts
+    const char* helper;        // a helper limited alone, or empty
+    const char* helperLimitKb;
     const char* message;
   };
   const Case cases[] = {
-      {"the run", 12000, "", "kel_lst: out of memory reading \"KEL.DAT\" at record 1\n"},
-      {"the sorter", 50000, "",
-       "kel_lst: sort failed: qsort.exe: new_fil: out of memory sorting 400,000 lines (exit status 1)\n"},
-      {"the archiver", RLIM_INFINITY, "28000",
+      {"the run", 12000, "", "", "kel_lst: out of memory reading \"KEL.DAT\" at record 1\n"},
+      // The sorter holds 16 MiB of its input at a time, however large.
+      {"the sorter", RLIM_INFINITY, "qsort.exe", "16000",
+       "kel_lst: sort failed: qsort.exe: hold_fil: out of memory reading (exit status 1)\n"},
+      {"the archiver", RLIM_INFINITY, "pkzip", "28000",
        "kel_lst: archiver failed: pkzip: MLIST.TXT: out of memory adding it to MLIST.ZIP "
        "(exit status 1)\n"},
   };
@@ -44,9 +46,9 @@ TEST(Memory, OutOfMemoryIsOneLineAndLastNightStays) {
     Board board;
     board.write("KEL.DAT", kel);
     ASSERT_TRUE(board.archiveLastNight());
-    if (*c.zipLimitKb) {
-      board.replaceHelper("pkzip", std::string("ulimit -v ") + c.zipLimitKb + "; exec " +
-                                       KEL_HELPER_DIR + "/pkzip \"$@\"");
+    if (*c.helper) {
+      board.replaceHelper(c.helper, std::string("ulimit -v ") + c.helperLimitKb + "; exec " +
+                                        KEL_HELPER_DIR + "/" + c.helper + " \"$@\"");
     }
     const Snapshot before = board.snapshot();
     Launch how;

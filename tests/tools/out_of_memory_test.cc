@@ -33,6 +33,13 @@ std::string bigList() {
   return text;
 }
 
+// What each old file holds. pkzip reads the old archive's directory before
+// it compresses: its archive is a real one, without members.
+std::string lastNight(const std::string& name) {
+  if (name == "MLIST.ZIP") return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  return "last night's\r\n";
+}
+
 TEST(OutOfMemory, HelpersSayWhatRanOutAndLeaveNoCoreFile) {
   if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
   struct Case {
@@ -55,7 +62,7 @@ TEST(OutOfMemory, HelpersSayWhatRanOutAndLeaveNoCoreFile) {
     TempDir dir;
     dir.write("hold_fil", list);
     for (const char* old : {"new_fil", "MLIST.ZIP", "MLIST.ARC", "MLIST.LZH", "MLIST.PAK"}) {
-      dir.write(old, "last night's\r\n");
+      dir.write(old, lastNight(old));
     }
     // Cores allowed, so that only the helper's own choice keeps them away.
     std::vector<std::string> argv = {"/bin/sh", "-c",
@@ -74,7 +81,7 @@ TEST(OutOfMemory, HelpersSayWhatRanOutAndLeaveNoCoreFile) {
       if (name == "hold_fil" || name[0] == '.') continue;  // the input, the capture files
       ++entries;
       if (*c.stdinName && name == "new_fil") continue;  // emptied by the redirection
-      EXPECT_EQ(dir.read(name), "last night's\r\n") << name;
+      EXPECT_EQ(dir.read(name), lastNight(name)) << name;
     }
     EXPECT_EQ(entries, 5u);
   }

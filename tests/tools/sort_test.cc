@@ -2,6 +2,7 @@
 // filter and "qsort.exe IN OUT". Both must give the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
@@ -18,15 +19,28 @@ struct SortCase {
   std::string want;
 };
 
-// Sorts `in` with both programs; each result must be `want`.
-void expectBothSort(const TempDir& dir, const std::string& in, const std::string& want) {
+// Sorts `in` with both programs; each result must be `want`. With a
+// memory budget (bytes) smaller than the input, the sorters merge runs
+// from temporary files, which must vanish.
+void expectBothSort(const TempDir& dir, const std::string& in, const std::string& want,
+                    const std::string& budget = "") {
+  SCOPED_TRACE("budget " + budget);
+  std::vector<std::string> env = {"env"};
+  if (!budget.empty()) env.push_back("KEL_SORT_MEMORY=" + budget);
   std::string inPath = dir.write("hold_fil", in);
-  Finished filter = runProgram({helper("sort.exe")}, dir.path(), inPath, dir.file("new_fil"));
-  ASSERT_EQ(filter.exitStatus, 0) << filter.err;
-  EXPECT_EQ(dir.read("new_fil"), want) << "sort.exe";
-  Finished files = runProgram({helper("qsort.exe"), inPath, dir.file("q_out")}, dir.path());
-  ASSERT_EQ(files.exitStatus, 0) << files.err;
-  EXPECT_EQ(dir.read("q_out"), want) << "qsort.exe";
+  std::vector<std::string> filter = env, files = env;
+  filter.push_back(helper("sort.exe"));
+  Finished filtered = runProgram(filter, dir.path(), inPath, dir.file("new_fil"));
+  ASSERT_EQ(filtered.exitStatus, 0) << filtered.err;
+  EXPECT_TRUE(dir.read("new_fil") == want) << "sort.exe";
+  files.insert(files.end(), {helper("qsort.exe"), inPath, dir.file("q_out")});
+  Finished sorted = runProgram(files, dir.path());
+  ASSERT_EQ(sorted.exitStatus, 0) << sorted.err;
+  EXPECT_TRUE(dir.read("q_out") == want) << "qsort.exe";
+  std::vector<std::string> left = listDir(dir.path());
+  EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](const std::string& n) {
+    return n == "hold_fil" || n == "new_fil" || n == "q_out" || n == "in" || n == ".stdout" || n == ".stderr";
+  })) << ::testing::PrintToString(left);
 }
 
 TEST(SortTest, OrderOfTrickyLines) {
@@ -50,7 +64,8 @@ TEST(SortTest, OrderOfTrickyLines) {
   TempDir dir;
   for (const SortCase& c : cases) {
     SCOPED_TRACE(c.name);
-    expectBothSort(dir, c.in, c.want);
+    // In memory; then a run for every line or two, merged.
+    for (const char* budget : {"", "1", "3"}) expectBothSort(dir, c.in, c.want, budget);
   }
 }
 
@@ -74,6 +89,9 @@ TEST(SortTest, LargeInputMatchesGnuSortFolded) {
   ASSERT_EQ(gnu.exitStatus, 0);
   ASSERT_EQ(gnu.out.size(), in.size());
   expectBothSort(dir, in, gnu.out);
+  // Runs of 64 KiB, more than are merged at once; the long line is longer
+  // than the budget.
+  expectBothSort(dir, in, gnu.out, "65536");
 }
 
 TEST(SortTest, ReadsAPipe) {
