@@ -158,9 +158,9 @@ bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_vi
   return written(err);
 }
 
-bool DirectoryTextFile::copyBbsAd(const std::string& path, std::vector<std::string>& warnings,
-                                  std::string* err,
-                                  const std::function<void(std::string_view row)>& eachRow) {
+bool DirectoryTextFile::copyBbsAd(const std::string& path, Warnings& warnings, std::string* err,
+                                  const std::function<void(std::string_view row)>& eachRow,
+                                  std::string_view leftOutOf) {
   std::string reason;
   const bool read = readPieces<kAdLimit>(
       reader_, path,
@@ -174,7 +174,10 @@ bool DirectoryTextFile::copyBbsAd(const std::string& path, std::vector<std::stri
       },
       &reason);
   if (!written(err)) return false;
-  if (!read) warnings.push_back("BBS ad left out: " + quoteName(path) + ": " + reason);
+  if (!read) {
+    warnings.add(WarningKind::kBbsAd, "BBS ad left out" + std::string(leftOutOf) + ": " +
+                                          quoteName(path) + ": " + reason);
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "documents/count_format.h"
 #include "platform/dos_text.h"
+#include "text/warnings.h"
 
 namespace kel {
 
@@ -66,11 +67,13 @@ class DirectoryTextFile {
   // Copies the ad at `path` as rows of exactly 80 characters without line
   // ends. Whether the board uses an ad at all is the caller's test. An ad
   // that cannot be opened or read is left out with a warning ("BBS ad left
-  // out: ...") in `warnings`: the document is still sound. False only when
-  // the document cannot be written. `eachRow`, when given, is handed each
-  // row as written (for the web lists).
-  bool copyBbsAd(const std::string& path, std::vector<std::string>& warnings, std::string* err,
-                 const std::function<void(std::string_view row)>& eachRow = nullptr);
+  // out: ...", or "BBS ad left out" + `leftOutOf` + ": ...") in `warnings`:
+  // the document is still sound. False only when the document cannot be
+  // written. `eachRow`, when given, is handed each row as written (for the
+  // web lists).
+  bool copyBbsAd(const std::string& path, Warnings& warnings, std::string* err,
+                 const std::function<void(std::string_view row)>& eachRow = nullptr,
+                 std::string_view leftOutOf = {});
 
   // An empty line, the category box with `description` and the tally's
   // counts, then every line of the sorted work file at `newFilPath` less its

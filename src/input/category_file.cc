@@ -2,10 +2,22 @@
 
 #include <cstring>
 
+#include "input/kel_file.h"
 #include "platform/dos_text.h"
+#include "platform/signals.h"
+#include "text/message_text.h"
 #include "text/text_helpers.h"
 
 namespace kel {
+
+namespace {
+
+constexpr int kNamedSkips = 20;  // skipped lines named singly
+// Skipped lines kept for --check: a file of nothing but bad lines (a wrong
+// file named as the Category File) must not fill memory.
+constexpr size_t kSkippedLinesKept = 100000;
+
+}  // namespace
 
 bool readCategoryLine(DosReader& in, CategoryLine& line) {
   LineRead r = in.readLine(line.text, kCategoryLineLimit);
@@ -59,6 +71,68 @@ bool descriptionCutAtComma(const char* line, int length) {
   // Between two quotes the last comma parts two fields: the line's further
   // fields are left out, and its description is whole.
   return !(line[last - 1] == '"' && last + 1 < length && line[last + 1] == '"');
+}
+
+bool readCategoryFile(const std::string& path, CategoryFileRead* read) {
+  DosReader in;
+  std::string reason;
+  if (!in.open(path, &reason)) {
+    read->error = "cannot open: " + quoteName(path) + ": " + reason;
+    return true;
+  }
+  CategoryLine line;
+  CategoryEntry entry;
+  // Line numbers for the warnings count the file's lines; an over-long
+  // line is read in pieces that share its number.
+  int lineNumber = 0;
+  int skipped = 0;
+  bool atLineStart = true;
+  // Until the first category, warnings are of the lines before it.
+  Warnings* warnings = &read->leadingWarnings;
+  while (readCategoryLine(in, line)) {
+    if (atLineStart) ++lineNumber;
+    atLineStart = line.length > 0 && line.text[line.length - 1] == '\n';
+    if (pendingTermination() != 0) return false;
+    switch (parseCategoryLine(line, entry)) {
+      case CategoryLineKind::Entry:
+        warnings = &read->warnings;
+        read->entries.push_back(entry);
+        read->entryLines.push_back(lineNumber);
+        read->entryCut.push_back(descriptionCutAtComma(line.text, line.length));
+        break;
+      case CategoryLineKind::Blank:
+        break;
+      case CategoryLineKind::Malformed:
+        // Named one by one up to a screenful; a file of nothing but bad
+        // lines must not fill memory and the mail with warnings.
+        // --check names them all, by line.
+        if (read->skippedLines.size() < kSkippedLinesKept) read->skippedLines.push_back(lineNumber);
+        if (++skipped <= kNamedSkips) {
+          warnings->add(WarningKind::kCategoryFile,
+                        "Category File line skipped: " + quoteName(path) + ": line " +
+                            std::to_string(lineNumber) + " has no fields where they belong");
+        }
+        break;
+    }
+  }
+  // What is told of the whole file comes after the database's warnings.
+  warnings = &read->warnings;
+  read->skippedCount = skipped;
+  if (skipped > kNamedSkips) {
+    warnings->add(WarningKind::kCategoryFile, "Category File lines skipped: " + quoteName(path) +
+                                                  ": " + std::to_string(skipped - kNamedSkips) +
+                                                  " more lines have no fields where they belong");
+  }
+  // The read that met the end returned the last line without its line
+  // end: it is never parsed, and the sysop is told.
+  if (line.length > 0 && in.error().empty()) {
+    read->unterminatedLine = atLineStart ? lineNumber + 1 : lineNumber;
+    warnings->add(WarningKind::kCategoryFile,
+                  "last line of " + quoteName(path) + " not read: it has no line end");
+  }
+  if (in.textAfterCtrlZ()) warnings->add(WarningKind::kCategoryFile, ctrlZWarning(path));
+  if (!in.error().empty()) read->error = "cannot read: " + quoteName(path) + ": " + in.error();
+  return true;
 }
 
 }  // namespace kel

@@ -6,6 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/warnings.h"
 
 namespace kel {
 
@@ -59,5 +64,34 @@ CategoryLineKind parseCategoryLine(const char* line, int length, CategoryEntry& 
 inline CategoryLineKind parseCategoryLine(const CategoryLine& line, CategoryEntry& entry) {
   return parseCategoryLine(line.text, line.length, entry);
 }
+
+// The Category File read whole, once per run: its categories in listing
+// order, and what its lines lose on the way to the documents, for the
+// warnings and for --check.
+struct CategoryFileRead {
+  std::vector<CategoryEntry> entries;
+  std::vector<int> entryLines;  // each entry's line in the file
+  std::vector<bool> entryCut;   // its description was cut at a comma
+  // The lines skipped for want of their fields: how many, and the first
+  // 100,000 of them by number; the last line when it has no line end (0
+  // when it has one).
+  int64_t skippedCount = 0;
+  std::vector<int> skippedLines;
+  int unterminatedLine = 0;
+  // The warnings, in file order: those of the lines before the first
+  // category (all lines, when there is none), and the rest, which the
+  // warnings of the whole file (the lines skipped past the first 20, the
+  // last line, text after a Ctrl-Z) end. A run tells the database's between
+  // the two, where a run on DOS read the database: at the first category.
+  Warnings leadingWarnings, warnings;
+  // Why the file could not be opened or read to its end
+  // ("cannot read: "CATS.DAT": reason"), or empty.
+  std::string error;
+};
+
+// Reads the Category File `path` whole into *read. The first 20 skipped
+// lines are warned of one by one, the rest in one warning. False only when
+// a termination signal came (the read is then not complete).
+bool readCategoryFile(const std::string& path, CategoryFileRead* read);
 
 }  // namespace kel

@@ -21,7 +21,7 @@ int32_t FileRecord::size() const {
   return static_cast<int32_t>(value);
 }
 
-KelReader::KelReader(std::vector<std::string>& warnings) : warnings_(warnings) {}
+KelReader::KelReader(Warnings& warnings) : warnings_(warnings) {}
 
 bool KelReader::open(const std::string& path, std::string* err) {
   close();
@@ -74,18 +74,17 @@ bool KelReader::nextRecordFrom(LineView r, FileRecord& record) {
       if (current_ == &kel_) {
         error_ = "cannot read: " + quoteName(currentName_) + ": " + current_->error();
       } else {
-        warnings_.push_back("cannot read continuation file " + quoteName(currentName_) + ": " +
-                            current_->error() + "; the chain ends there");
+        warn("cannot read continuation file " + quoteName(currentName_) + ": " + current_->error() +
+             "; the chain ends there");
       }
       continuation_.close();
       ended_ = true;
       break;
     }
     if (r.length > 0) {
-      warnings_.push_back("last line of " + quoteName(currentName_) +
-                          " not read: it has no line end");
+      warn("last line of " + quoteName(currentName_) + " not read: it has no line end");
     }
-    if (current_->textAfterCtrlZ()) warnings_.push_back(ctrlZWarning(currentName_));
+    if (current_->textAfterCtrlZ()) warn(ctrlZWarning(currentName_));
     continuation_.close();
     // A file without a first line names no next file.
     if (firstLine_ || continuationName_.empty() || !openContinuation()) {
@@ -116,8 +115,8 @@ bool KelReader::resolveContinuation(std::string* path) {
   }
   ResolvedName resolved = names_->resolve(name);
   if (!resolved.ok()) {
-    warnings_.push_back("cannot open continuation file " + quoteName(name) + ": " +
-                        resolved.error + "; the chain ends there");
+    warn("cannot open continuation file " + quoteName(name) + ": " + resolved.error +
+         "; the chain ends there");
     return false;
   }
   *path = std::move(resolved.path);
@@ -134,16 +133,16 @@ bool KelReader::openContinuation() {
   for (const std::string& work : workFiles_) {
     // A work file is made only once its pass needs it: it may not exist yet.
     if (sameFile(name, work)) {
-      warnings_.push_back("continuation file " + quoteName(written) + " is the work file " + quoteName(work) +
-                          "; the chain ends there");
+      warn("continuation file " + quoteName(written) + " is the work file " + quoteName(work) +
+           "; the chain ends there");
       return false;
     }
   }
   if (id) {
     for (const FileId& seen : visited_) {
       if (seen == *id) {
-        warnings_.push_back("continuation file " + quoteName(written) +
-                            " was already read in this pass; the chain ends there");
+        warn("continuation file " + quoteName(written) +
+             " was already read in this pass; the chain ends there");
         return false;
       }
     }
@@ -152,8 +151,8 @@ bool KelReader::openContinuation() {
   // The name is database text, which uploaders may have typed: only a
   // regular file is read, never a device or a named pipe.
   if (!continuation_.openRegular(name, &reason)) {
-    warnings_.push_back("cannot open continuation file " + quoteName(written) + ": " + reason +
-                        "; the chain ends there");
+    warn("cannot open continuation file " + quoteName(written) + ": " + reason +
+         "; the chain ends there");
     return false;
   }
   if (id) visited_.push_back(*id);

@@ -19,6 +19,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
+#include "text/warnings.h"
 
 namespace kel {
 
@@ -69,7 +70,7 @@ std::string continuationName(const char* firstLine);
 // only while it is read).
 //
 // Chain faults do not stop the run: they end the chain there and add one
-// line to `warnings`:
+// warning of the database to `warnings`:
 //  - a continuation file that cannot be opened or read, or is not a regular
 //    file (the name is database text: a device or a named pipe is never
 //    read);
@@ -83,7 +84,7 @@ std::string continuationName(const char* firstLine);
 // so does one with text after the Ctrl-Z that ended it.
 class KelReader {
  public:
-  explicit KelReader(std::vector<std::string>& warnings);
+  explicit KelReader(Warnings& warnings);
   KelReader(const KelReader&) = delete;
   KelReader& operator=(const KelReader&) = delete;
 
@@ -148,8 +149,9 @@ class KelReader {
   bool openContinuation();
   // The host path of continuationName_, or false after a warning.
   bool resolveContinuation(std::string* path);
+  void warn(std::string text) { warnings_.add(WarningKind::kDatabase, std::move(text)); }
 
-  std::vector<std::string>& warnings_;
+  Warnings& warnings_;
   DosReader kel_;
   DosReader continuation_;
   DosReader* current_ = &kel_;

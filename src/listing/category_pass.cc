@@ -1,5 +1,7 @@
 #include "listing/category_pass.h"
 
+#include <algorithm>
+
 #include "documents/bulletin.h"
 #include "listing/web_lists.h"
 #include "platform/file_ops.h"
@@ -44,16 +46,19 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
   }
   if (std::string words = r.words(); !words.empty() && ctx.warnings) {
     constexpr size_t kToldAtMost = 5;  // one per category would bury the rest
-    const std::string told = "sorter \"" + command + "\" succeeded and said: " + words;
-    // Past the first few, one line says that there was more.
-    const std::string more = "sorters said more in later categories, not shown";
-    size_t sorterWarnings = 0;
-    bool known = false;
-    for (const std::string& w : *ctx.warnings) {
-      if (w.rfind("sorter \"", 0) == 0) ++sorterWarnings;
-      known = known || w == told || w == more;
+    std::string told = "sorter \"" + command + "\" succeeded and said: " + words;
+    const bool known =
+        std::find(ctx.sorterWords.begin(), ctx.sorterWords.end(), told) != ctx.sorterWords.end();
+    if (!known && !ctx.sorterSaidMore) {
+      if (ctx.sorterWords.size() < kToldAtMost) {
+        ctx.warnings->add(WarningKind::kSorter, told);
+        ctx.sorterWords.push_back(std::move(told));
+      } else {
+        // Past the first few, one line says that there was more.
+        ctx.warnings->add(WarningKind::kSorter, "sorters said more in later categories, not shown");
+        ctx.sorterSaidMore = true;
+      }
     }
-    if (!known) ctx.warnings->push_back(sorterWarnings < kToldAtMost ? told : more);
   }
   if (!fileExists(newFile)) {
     *err = "sort failed: " + quoteName(newFile) + ": \"" + command + "\" wrote no file";

@@ -16,6 +16,7 @@
 #include "listing/category_records.h"
 #include "platform/command.h"
 #include "platform/dos_text.h"
+#include "text/warnings.h"
 
 namespace kel {
 
@@ -47,7 +48,10 @@ struct CategoryPassContext {
   std::string newFile = kNewFile;
   // Where a sorter that succeeded but wrote on standard error is told of
   // (each text once, the first few); null: nowhere.
-  std::vector<std::string>* warnings = nullptr;
+  Warnings* warnings = nullptr;
+  // What the sorters have said so far, each text once.
+  std::vector<std::string> sorterWords = {};
+  bool sorterSaidMore = false;  // past the first few: told that there was more
   // The web page and the JSON (--html, --json) the pass's lines go to as
   // well; none when not asked for.
   std::vector<WebList*> web = {};

@@ -78,15 +78,8 @@ bool NewFilesList::writeListHeader(std::string_view bbsName, std::string_view up
   return list_.writeListHeader(bbsName, updateStamp, err);
 }
 
-bool NewFilesList::copyBbsAd(const std::string& path, std::vector<std::string>& warnings,
-                             std::string* err) {
-  std::vector<std::string> leftOut;
-  if (!list_.copyBbsAd(path, leftOut, err)) return false;
-  // "BBS ad left out: NAME: reason", naming this list.
-  for (const std::string& w : leftOut) {
-    warnings.push_back("BBS ad left out of the new-files list" + w.substr(w.find(':')));
-  }
-  return true;
+bool NewFilesList::copyBbsAd(const std::string& path, Warnings& warnings, std::string* err) {
+  return list_.copyBbsAd(path, warnings, err, nullptr, " of the new-files list");
 }
 
 bool NewFilesList::isNew(std::string_view line) const {

@@ -43,7 +43,7 @@ class NewFilesList {
   // As DirectoryTextFile's, with the list's own title; an ad left out is
   // told as left out of this list.
   bool writeListHeader(std::string_view bbsName, std::string_view updateStamp, std::string* err);
-  bool copyBbsAd(const std::string& path, std::vector<std::string>& warnings, std::string* err);
+  bool copyBbsAd(const std::string& path, Warnings& warnings, std::string* err);
 
   // The category's new files from its sorted work file, in its order: the
   // box and the lines when there is one, nothing otherwise. False with the

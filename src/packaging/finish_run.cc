@@ -35,10 +35,12 @@ bool complete(PendingDocument& doc, std::string* err) {
   return true;
 }
 
-void rollBack(Journal& journal, std::vector<std::string>& warnings) {
+void rollBack(Journal& journal, Warnings& warnings) {
   std::vector<ReplayProblem> problems;
   journal.rollBack(&problems);
-  for (const ReplayProblem& p : problems) warnings.push_back(replayProblemText(p));
+  for (const ReplayProblem& p : problems) {
+    warnings.add(WarningKind::kPutBack, replayProblemText(p));
+  }
 }
 
 // Last night's documents stay under names of their own until the night is
@@ -162,7 +164,7 @@ std::string keptTextWarning(const EndOfRun& end) {
          ": the delete answer is y but no archiver is selected";
 }
 
-void abandonRun(EndOfRun& end, StatusScreen& status, std::vector<std::string>& warnings) {
+void abandonRun(EndOfRun& end, StatusScreen& status, Warnings& warnings) {
   for (PendingDocument* doc : end.documents()) discard(*doc);
   for (const std::string& name : end.workFiles) {
     if (!isDirectory(name)) removeFile(name);
@@ -177,7 +179,7 @@ std::string strictFailure(size_t warnings) {
 }
 
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
-               std::vector<std::string>& warnings) {
+               Warnings& warnings) {
   Journal& journal = *end.journal;
   // Every document is complete on disk before the archiver reads the list.
   // All are completed before any replaces last night's, so a full disk
@@ -206,7 +208,9 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
 
   bool done = true;
   if (!command) {
-    if (std::string kept = keptTextWarning(end); !kept.empty()) warnings.push_back(std::move(kept));
+    if (std::string kept = keptTextWarning(end); !kept.empty()) {
+      warnings.add(WarningKind::kKeptText, std::move(kept));
+    }
   } else {
     status.beforeExternalProgram();
     CommandResult r = commands.run(*command);
@@ -229,9 +233,10 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
       *err = "archiver failed: \"" + *command + "\" exited with status 0 but " + lacks;
       done = false;
     } else if (std::string words = r.words(); !words.empty()) {
-      warnings.push_back("archiver \"" + *command + "\" succeeded and said: " + words);
+      warnings.add(WarningKind::kArchiver,
+                   "archiver \"" + *command + "\" succeeded and said: " + words);
       if (end.strict) {
-        *err = strictFailure(warnings.size());
+        *err = strictFailure(warnings.countedForStrict());
         done = false;
       }
     }
@@ -240,9 +245,10 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
     if (done && end.deleteRequested) {
       std::string reason;
       if (!removeFile(end.list.target, &reason)) {
-        warnings.push_back("cannot delete: " + quoteName(end.list.target) + ": " + reason);
+        warnings.add(WarningKind::kDelete,
+                     "cannot delete: " + quoteName(end.list.target) + ": " + reason);
         if (end.strict) {
-          *err = strictFailure(warnings.size());
+          *err = strictFailure(warnings.countedForStrict());
           done = false;
         }
       }
@@ -258,7 +264,9 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
         *err = "cannot write: " + quoteName(journal.path()) + ": " + reason;
         done = false;
       }
-      for (const ReplayProblem& p : problems) warnings.push_back(replayProblemText(p));
+      for (const ReplayProblem& p : problems) {
+        warnings.add(WarningKind::kJournal, replayProblemText(p));
+      }
     }
   }
   if (!done) rollBack(journal, warnings);

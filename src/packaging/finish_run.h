@@ -10,6 +10,7 @@
 #include "platform/dos_text.h"
 #include "platform/journal.h"
 #include "platform/replace_file.h"
+#include "text/warnings.h"
 
 namespace kel {
 
@@ -60,7 +61,7 @@ struct EndOfRun {
 // in place or the archiver fails (empty after a signal). Warnings are added
 // to `warnings`.
 bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands, std::string* err,
-               std::vector<std::string>& warnings);
+               Warnings& warnings);
 
 // The last line of a run that --strict failed on `warnings` warnings.
 std::string strictFailure(size_t warnings);
@@ -73,7 +74,7 @@ std::string keptTextWarning(const EndOfRun& end);
 // The end of a failed run: the journal rolled back (temporaries and work
 // files removed, last night's documents as they were); the screen ends as
 // after a completed run. What could not be put back is added to `warnings`.
-void abandonRun(EndOfRun& end, StatusScreen& status, std::vector<std::string>& warnings);
+void abandonRun(EndOfRun& end, StatusScreen& status, Warnings& warnings);
 
 // A replay step that failed, as a warning or error.
 std::string replayProblemText(const ReplayProblem& p);

@@ -1,6 +1,7 @@
 #include "run/check_report.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "documents/bulletin.h"
@@ -83,7 +84,63 @@ std::string summedUp(const CheckFindings::SameBulletinName& same) {
   return line + "\n";
 }
 
+std::string absolute(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(name, ec);
+  return ec ? name : p.lexically_normal().string();
+}
+
 }  // namespace
+
+void listSettings(const Settings& settings, CheckFindings* f) {
+  for (int i = 0; i < Settings::kSettingCount; ++i) {
+    const auto line = static_cast<Settings::Line>(i);
+    std::string value = settings.storedText(line);
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    f->settings.push_back({settingPlace(line), value, ""});
+  }
+}
+
+void listResolvedNames(const Settings& settings, const BoardFiles& files, CheckFindings* f) {
+  const std::string archive = files.archive.used() ? files.archive.name : files.compressed;
+  for (CheckFindings::Setting& s : f->settings) {
+    const std::string* file = nullptr;
+    if (s.place == settingPlace(Settings::kCategoryFilePath)) file = &files.categoryFile;
+    if (s.place == settingPlace(Settings::kKelFilePath)) file = &files.kelFile;
+    if (s.place == settingPlace(Settings::kDirectoryTextFilePath)) file = &files.list.name;
+    if (s.place == settingPlace(Settings::kCompressedFilePath)) file = &archive;
+    if (s.place == settingPlace(Settings::kBulletinPath)) file = &files.bulletin.name;
+    if (s.place == settingPlace(Settings::kBbsAdPath) && settings.bbsAdUsed()) file = &files.bbsAd;
+    if (file) s.resolved = absolute(*file);
+  }
+}
+
+void listInputs(const std::string& categoryFile, const CategoryFileRead& categories,
+                const std::vector<KelReader::FileRead>& chain, const CategoryRecords& records,
+                CheckFindings* f) {
+  f->categoryFile = categoryFile;
+  for (const KelReader::FileRead& r : chain)
+    f->chain.push_back({r.name, absolute(r.path), r.records});
+  const std::vector<CategoryEntry>& entries = categories.entries;
+  f->categories = static_cast<int64_t>(entries.size());
+  std::vector<std::pair<int, std::string>> dirNames;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Tally& t = records.tally(i);
+    f->totals.files += t.files;
+    f->totals.bytes += t.bytes;
+    const int line = categories.entryLines[i];
+    dirNames.emplace_back(line, entries[i].dirName);
+    if (categories.entryCut[i]) {
+      f->cutDescriptions.push_back({line, entries[i].dirName, entries[i].description});
+    }
+  }
+  f->sameBulletinNames = sameBulletinNames(dirNames);
+  f->orphanLines = records.orphanLines();
+  f->orphanCodes = records.everyOrphanCode();
+  f->skippedLines = categories.skippedLines;
+  f->skippedCount = categories.skippedCount;
+  f->unterminatedLine = categories.unterminatedLine;
+}
 
 std::vector<CheckFindings::SameBulletinName> sameBulletinNames(
     const std::vector<std::pair<int, std::string>>& dirNames) {
@@ -198,16 +255,20 @@ std::string checkReportText(const CheckFindings& f) {
     }
   }
   line("Warnings: " + (f.warnings.empty() ? std::string("none") : std::to_string(f.warnings.size())));
-  for (const std::string& w : f.warnings) out += messageLine("warning: ", w);
+  for (const Warning& w : f.warnings) out += messageLine("warning: ", w.text);
   if (!f.error.empty()) {
     out += messageLine("", f.error);
     line("Result: a run would fail");
-  } else if (!f.warnings.empty()) {
+  } else if (checkFailed(f)) {
     line("Result: a run would complete, with warnings");
   } else {
     line("Result: a run would complete without a warning");
   }
   return out;
+}
+
+bool checkFailed(const CheckFindings& f) {
+  return !f.error.empty() || f.warnings.countedForStrict() > 0;
 }
 
 }  // namespace kel

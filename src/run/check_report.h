@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "documents/count_format.h"
+#include "input/category_file.h"
+#include "input/kel_file.h"
+#include "listing/category_records.h"
+#include "run/board_files.h"
+#include "settings/settings.h"
+#include "text/warnings.h"
 
 namespace kel {
 
@@ -53,7 +59,7 @@ struct CheckFindings {
   int unterminatedLine = 0;
   std::vector<CutDescription> cutDescriptions;
   std::vector<SameBulletinName> sameBulletinNames;
-  std::vector<std::string> warnings;
+  Warnings warnings;
   std::string error;  // why a run would fail, or empty
 };
 
@@ -70,5 +76,22 @@ std::vector<CheckFindings::SameBulletinName> sameBulletinNames(
 
 // Line numbers in order as runs: "12, 15-17, 20".
 std::vector<std::string> lineRuns(const std::vector<int>& lines);
+
+// Each setting as written; then, once the names are resolved, the file each
+// file setting names (for the compressed file, the archive its archiver
+// makes).
+void listSettings(const Settings& settings, CheckFindings* findings);
+void listResolvedNames(const Settings& settings, const BoardFiles& files, CheckFindings* findings);
+
+// What the one read of the inputs found: the chain, the totals the
+// bulletin would show, and what the Category File's lines lose on the way
+// to the documents.
+void listInputs(const std::string& categoryFile, const CategoryFileRead& categories,
+                const std::vector<KelReader::FileRead>& chain, const CategoryRecords& records,
+                CheckFindings* findings);
+
+// Whether a run would fail, or warn as --strict counts warnings: --check's
+// exit status and its Result line.
+bool checkFailed(const CheckFindings& findings);
 
 }  // namespace kel

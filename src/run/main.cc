@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
   if (report.signal != 0) kel::endBySignal(report.signal);
   // Messages carry names from the settings and the database: escaped. The
   // warnings came first; the error, when there is one, is the last line.
-  for (const std::string& w : report.warnings) {
-    std::fputs(kel::messageLine("warning: ", w).c_str(), stderr);
+  for (const kel::Warning& w : report.warnings) {
+    std::fputs(kel::messageLine("warning: ", w.text).c_str(), stderr);
   }
   if (!report.error.empty()) std::fputs(kel::messageLine("", report.error).c_str(), stderr);
   if (verbose && exitStatus == kel::kExitCompleted) {

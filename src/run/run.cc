@@ -31,11 +31,6 @@ namespace kel {
 
 namespace {
 
-constexpr int kNamedSkips = 20;  // skipped Category File lines named singly
-// Skipped lines kept for --check: a file of nothing but bad lines (a wrong
-// file named as the Category File) must not fill memory.
-constexpr size_t kSkippedLinesKept = 100000;
-
 // "1 file, 1,234 bytes".
 std::string countsText(const Tally& t) {
   std::string text(CountText(t.files).view());
@@ -65,30 +60,15 @@ class Run {
     records_.countOnly();
     // A killed run's journal is the next run's to replay; --check only tells.
     if (fileExists(kJournalFile)) {
-      report_->warn(quoteName(kJournalFile) +
-                    ": a run ended before it was done; the next run puts last night's back");
+      warn(WarningKind::kJournal,
+           quoteName(kJournalFile) +
+               ": a run ended before it was done; the next run puts last night's back");
     }
-    if (checkDrives() && loadConfiguration()) {
-      listSettings(f);
-      if (resolveSettings()) {
-        listResolvedNames(f);
-        if (readInputs() &&
-            checkFileRoles(files_, kel_.continuationPaths(), &report_->error)) {
-          warnOfOtherWriters();
-          if (checkPlaces(files_, &report_->error) && checkBbsAd() && reportInputs()) {
-            f->inputsRead = true;
-            reckon(f);
-            prepareEnd();
-            if (options_.newSince) warnOfUndated(undatedRecords());
-            if (std::string w = keptTextWarning(end_); !w.empty()) report_->warn(w);
-          }
-        }
-      }
-    }
+    checkSteps(f);
     interrupted();
     f->warnings = report_->warnings;
     f->error = report_->signal != 0 ? "interrupted" : report_->error;
-    return f->error.empty() && f->warnings.empty() ? kExitCompleted : kExitFailed;
+    return checkFailed(*f) ? kExitFailed : kExitCompleted;
   }
 
   ExitStatus go() {
@@ -123,9 +103,9 @@ class Run {
     prepareEnd();
     if (options_.strict) {
       // The warning the end of the run would give is known now.
-      if (std::string kept = keptTextWarning(end_); !kept.empty()) report_->warn(std::move(kept));
-      if (!report_->warnings.empty()) {
-        report_->error = strictFailure(report_->warnings.size());
+      warn(WarningKind::kKeptText, keptTextWarning(end_));
+      if (const size_t n = report_->warnings.countedForStrict(); n > 0) {
+        report_->error = strictFailure(n);
         return fail();
       }
     }
@@ -144,7 +124,7 @@ class Run {
   // any failed run.
   ExitStatus outOfMemory() {
     if (step_ == kReadingInputs) {
-      step_ = "reading " + quoteName(categoryFile_);
+      step_ = "reading " + quoteName(files_.categoryFile);
       if (kel_.recordNumber() > 0) {
         step_ = "reading " + quoteName(kel_.currentName()) + " at record " +
                 CountText(kel_.recordNumber()).c_str();
@@ -155,6 +135,29 @@ class Run {
   }
 
  private:
+  // The steps of a run up to its first write, each as the run takes it.
+  void checkSteps(CheckFindings* f) {
+    if (!checkDrives() || !loadConfiguration()) return;
+    listSettings(settings_, f);
+    if (!resolveSettings()) return;
+    listResolvedNames(settings_, files_, f);
+    if (!readInputs() || !checkFileRoles(files_, kel_.continuationPaths(), &report_->error)) {
+      return;
+    }
+    warnOfOtherWriters();
+    if (!checkPlaces(files_, &report_->error) || !checkBbsAd() || !reportInputs()) return;
+    f->inputsRead = true;
+    listInputs(files_.categoryFile, categories_, kel_.filesRead(), records_, f);
+    prepareEnd();
+    if (options_.newSince) warnOfUndated(undatedRecords());
+    warn(WarningKind::kKeptText, keptTextWarning(end_));
+  }
+
+  // An empty text is no warning.
+  void warn(WarningKind kind, std::string text) {
+    if (!text.empty()) report_->warnings.add(kind, std::move(text));
+  }
+
   ExitStatus fail() {
     kel_.close();
     abandonRun(end_, status_, report_->warnings);
@@ -204,8 +207,9 @@ class Run {
                          quoteName(boardDirectory());
         return false;
       case BoardLock::Outcome::kUnsupported:
-        report_->warn("board directory not locked: " + quoteName(boardDirectory()) + ": " +
-                      reason + "; a second run at the same time is not kept out");
+        warn(WarningKind::kBoardLock, "board directory not locked: " + quoteName(boardDirectory()) +
+                                          ": " + reason +
+                                          "; a second run at the same time is not kept out");
         return true;
     }
     return true;
@@ -229,7 +233,9 @@ class Run {
       report_->error = "cannot read: " + quoteName(journal_.path()) + ": " + reason;
       return false;
     }
-    for (size_t i = 1; i < problems.size(); ++i) report_->warn(replayProblemText(problems[i]));
+    for (size_t i = 1; i < problems.size(); ++i) {
+      warn(WarningKind::kJournal, replayProblemText(problems[i]));
+    }
     report_->error = replayProblemText(problems[0]) + " (a run that ended before it was done; " +
                      quoteName(journal_.path()) + " stays for the next run)";
     return false;
@@ -239,14 +245,18 @@ class Run {
   // holds the work files it hands to them: both are the run's user's alone.
   void warnOfOtherWriters() {
     if (writableByOthers(".")) {
-      report_->warn("board directory writable by other users: " + quoteName(boardDirectory()) +
-                    ": they could change what the run reads and starts");
+      warn(WarningKind::kOtherWriters,
+           "board directory writable by other users: " + quoteName(boardDirectory()) +
+               ": they could change what the run reads and starts");
     }
     if (writableByOthers(files_.config)) {
-      report_->warn("kel_lst.cfg writable by other users: " + quoteName(files_.config) +
-                    ": it names the programs the run starts");
+      warn(WarningKind::kOtherWriters,
+           "kel_lst.cfg writable by other users: " + quoteName(files_.config) +
+               ": it names the programs the run starts");
     }
-    for (std::string& w : openOutputDirectories(files_)) report_->warn(std::move(w));
+    for (std::string& w : openOutputDirectories(files_)) {
+      warn(WarningKind::kOtherWriters, std::move(w));
+    }
   }
 
   bool loadConfiguration() {
@@ -284,12 +294,12 @@ class Run {
       report_->error = "cannot read: " + quoteName(configName) + ": " + reason;
       return false;
     }
-    if (settings_.textAfterCtrlZ()) report_->warn(ctrlZWarning(configName));
+    if (settings_.textAfterCtrlZ()) warn(WarningKind::kSettings, ctrlZWarning(configName));
     report_->error = settingsProblem(settings_);
     if (!report_->error.empty()) return false;
-    if (std::string w = compressionLetterWarning(settings_); !w.empty()) report_->warn(w);
+    warn(WarningKind::kSettings, compressionLetterWarning(settings_));
     // The run goes on without the status screen; the user should learn why.
-    if (!env_.terminalProblem.empty()) report_->warn(env_.terminalProblem);
+    warn(WarningKind::kTerminal, env_.terminalProblem);
     return true;
   }
 
@@ -315,45 +325,17 @@ class Run {
     end_.strict = options_.strict;
   }
 
-  // Each setting as written.
-  void listSettings(CheckFindings* f) {
-    for (int i = 0; i < Settings::kSettingCount; ++i) {
-      const auto line = static_cast<Settings::Line>(i);
-      std::string value = settings_.storedText(line);
-      if (!value.empty() && value.back() == '\n') value.pop_back();
-      f->settings.push_back({settingPlace(line), value, ""});
-    }
-  }
-
-  // The file each file setting names, once the names are resolved: for the
-  // compressed file, the archive its archiver makes.
-  void listResolvedNames(CheckFindings* f) {
-    const std::string archive = files_.archive.used() ? files_.archive.name : files_.compressed;
-    for (CheckFindings::Setting& s : f->settings) {
-      const std::string* file = nullptr;
-      if (s.place == settingPlace(Settings::kCategoryFilePath)) file = &files_.categoryFile;
-      if (s.place == settingPlace(Settings::kKelFilePath)) file = &files_.kelFile;
-      if (s.place == settingPlace(Settings::kDirectoryTextFilePath)) file = &files_.list.name;
-      if (s.place == settingPlace(Settings::kCompressedFilePath)) file = &archive;
-      if (s.place == settingPlace(Settings::kBulletinPath)) file = &files_.bulletin.name;
-      if (s.place == settingPlace(Settings::kBbsAdPath) && settings_.bbsAdUsed()) {
-        file = &files_.bbsAd;
-      }
-      if (file) s.resolved = absolute(*file);
-    }
-  }
-
   // The records a new-files list would leave out for want of a readable
   // date, counted once for each category they are listed in, as a run
   // counts them.
   int64_t undatedRecords() const {
     int64_t n = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) n += records_.undated(i);
+    for (size_t i = 0; i < categories_.entries.size(); ++i) n += records_.undated(i);
     return n;
   }
 
   void warnOfUndated(int64_t n) {
-    if (n > 0) report_->warn(undatedWarning(n));
+    if (n > 0) warn(WarningKind::kUndated, undatedWarning(n));
   }
 
   // The ad read as the list copies it, into a list that is not open.
@@ -362,38 +344,6 @@ class Run {
     DosWriter nowhere;
     DirectoryTextFile probe(nowhere, files_.list.name);
     return probe.copyBbsAd(files_.bbsAd, report_->warnings, &report_->error);
-  }
-
-  // The totals the bulletin would show, the chain, and what the Category
-  // File's lines lose on the way to the documents.
-  void reckon(CheckFindings* f) {
-    f->categoryFile = categoryFile_;
-    for (const KelReader::FileRead& r : kel_.filesRead()) {
-      f->chain.push_back({r.name, absolute(r.path), r.records});
-    }
-    f->categories = static_cast<int64_t>(entries_.size());
-    std::vector<std::pair<int, std::string>> dirNames;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      const Tally& t = records_.tally(i);
-      f->totals.files += t.files;
-      f->totals.bytes += t.bytes;
-      dirNames.emplace_back(entryLines_[i], entries_[i].dirName);
-      if (entryCut_[i]) {
-        f->cutDescriptions.push_back({entryLines_[i], entries_[i].dirName, entries_[i].description});
-      }
-    }
-    f->sameBulletinNames = sameBulletinNames(dirNames);
-    f->orphanLines = records_.orphanLines();
-    f->orphanCodes = records_.everyOrphanCode();
-    f->skippedLines = skippedAt_;
-    f->skippedCount = skippedCount_;
-    f->unterminatedLine = unterminatedLine_;
-  }
-
-  static std::string absolute(const std::string& name) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(name, ec);
-    return ec ? name : p.lexically_normal().string();
   }
 
   bool writeHeadings() {
@@ -420,10 +370,9 @@ class Run {
       return false;
     }
     if (settings_.bbsAdUsed()) {
-      const size_t warned = report_->warnings.size();
       if (!list_->copyBbsAd(files_.bbsAd, report_->warnings, err)) return false;
       // An ad the master list could not read is not tried again.
-      if (newList_ && report_->warnings.size() == warned &&
+      if (newList_ && report_->warnings.count(WarningKind::kBbsAd) == 0 &&
           !newList_->copyBbsAd(files_.bbsAd, report_->warnings, err)) {
         return false;
       }
@@ -435,21 +384,15 @@ class Run {
   // False only for a termination signal; other faults wait in inputError_.
   bool readInputs() {
     std::string reason;
-    categoryFile_ = files_.categoryFile;
-    kelFile_ = files_.kelFile;
     status_.sync();
-    DosReader categories;
-    if (!categories.open(categoryFile_, &reason)) {
-      inputError_ = "cannot open: " + quoteName(categoryFile_) + ": " + reason;
+    if (!readCategoryFile(files_.categoryFile, &categories_)) return false;
+    if (!categories_.error.empty()) {
+      inputError_ = categories_.error;
       return true;
     }
-    if (!readCategoryFile(categories)) return false;
-    if (!categories.error().empty()) {
-      inputError_ = "cannot read: " + quoteName(categoryFile_) + ": " + categories.error();
-      return true;
-    }
-    if (!kel_.open(kelFile_, &reason)) {
-      inputError_ = "cannot open: " + quoteName(kelFile_) + ": " + reason;
+    for (const CategoryEntry& entry : categories_.entries) records_.addCategory(entry.areaCode);
+    if (!kel_.open(files_.kelFile, &reason)) {
+      inputError_ = "cannot open: " + quoteName(files_.kelFile) + ": " + reason;
       return true;
     }
     kel_.setWorkFiles({files_.holdFile, files_.newFile});
@@ -468,82 +411,26 @@ class Run {
     // Counts of a read cut short would tell of only a part of the database.
     if (!inputError_.empty()) return true;
     if (const int64_t n = records_.orphanLines(); n > 0) {
-      databaseWarnings_.push_back(std::to_string(n) +
-                                  (n == 1 ? " KEL line names" : " KEL lines name") +
-                                  " an area code of no category: " + records_.orphanCodes());
+      databaseWarnings_.add(WarningKind::kDatabase,
+                            std::to_string(n) + (n == 1 ? " KEL line names" : " KEL lines name") +
+                                " an area code of no category: " + records_.orphanCodes());
     }
     if (const int64_t n = records_.shortLines(); n > 0) {
       const std::string where = "record " + std::to_string(records_.firstShortRecord()) + " of " +
                                 quoteName(records_.firstShortFile());
-      databaseWarnings_.push_back(
-          std::to_string(n) + (n == 1 ? " KEL line" : " KEL lines") +
-          " too short for an area code (columns 77-79) left out: " +
-          (n == 1 ? "it is " : "the first is ") + where);
+      databaseWarnings_.add(WarningKind::kDatabase,
+                            std::to_string(n) + (n == 1 ? " KEL line" : " KEL lines") +
+                                " too short for an area code (columns 77-79) left out: " +
+                                (n == 1 ? "it is " : "the first is ") + where);
     }
     return true;
   }
 
-  // Every line's entry or warning, in file order. The warnings of the
-  // database go where the first category's pass used to read it.
-  bool readCategoryFile(DosReader& categories) {
-    CategoryLine line;
-    CategoryEntry entry;
-    // Line numbers for the warnings count the file's lines; an over-long
-    // line is read in pieces that share its number.
-    int lineNumber = 0;
-    int skipped = 0;
-    bool atLineStart = true;
-    while (readCategoryLine(categories, line)) {
-      if (atLineStart) ++lineNumber;
-      atLineStart = line.length > 0 && line.text[line.length - 1] == '\n';
-      if (interrupted()) return false;
-      switch (parseCategoryLine(line, entry)) {
-        case CategoryLineKind::Entry:
-          if (entries_.empty()) databaseWarningsAt_ = categoryWarnings_.size();
-          entries_.push_back(entry);
-          entryLines_.push_back(lineNumber);
-          entryCut_.push_back(descriptionCutAtComma(line.text, line.length));
-          records_.addCategory(entry.areaCode);
-          break;
-        case CategoryLineKind::Blank:
-          break;
-        case CategoryLineKind::Malformed:
-          // Named one by one up to a screenful; a file of nothing but bad
-          // lines must not fill memory and the mail with warnings.
-          // --check names them all, by line.
-          if (skippedAt_.size() < kSkippedLinesKept) skippedAt_.push_back(lineNumber);
-          if (++skipped <= kNamedSkips) {
-            categoryWarnings_.push_back("Category File line skipped: " + quoteName(categoryFile_) +
-                                        ": line " + std::to_string(lineNumber) +
-                                        " has no fields where they belong");
-          }
-          break;
-      }
-    }
-    if (entries_.empty()) databaseWarningsAt_ = categoryWarnings_.size();
-    skippedCount_ = skipped;
-    if (skipped > kNamedSkips) {
-      categoryWarnings_.push_back("Category File lines skipped: " + quoteName(categoryFile_) + ": " +
-                                  std::to_string(skipped - kNamedSkips) +
-                                  " more lines have no fields where they belong");
-    }
-    // The read that met the end returned the last line without its line
-    // end: it is never parsed, and the sysop is told.
-    if (line.length > 0 && categories.error().empty()) {
-      unterminatedLine_ = atLineStart ? lineNumber + 1 : lineNumber;
-      categoryWarnings_.push_back("last line of " + quoteName(categoryFile_) +
-                                  " not read: it has no line end");
-    }
-    if (categories.textAfterCtrlZ()) categoryWarnings_.push_back(ctrlZWarning(categoryFile_));
-    return true;
-  }
-
+  // The inputs' warnings in the order of RunReport, then their error.
   bool reportInputs() {
-    std::vector<std::string>& w = report_->warnings;
-    const auto at = categoryWarnings_.begin() + static_cast<ptrdiff_t>(databaseWarningsAt_);
-    w.insert(w.end(), categoryWarnings_.begin(), at);
-    w.insert(w.end(), databaseWarnings_.begin(), databaseWarnings_.end());
-    w.insert(w.end(), at, categoryWarnings_.end());
+    report_->warnings.add(categories_.leadingWarnings);
+    report_->warnings.add(databaseWarnings_);
+    report_->warnings.add(categories_.warnings);
     if (!inputError_.empty()) {
       report_->error = inputError_;
       return false;
@@ -571,12 +458,13 @@ class Run {
       return false;
     }
     end_.workFiles = {files_.holdFile, files_.newFile};
-    for (size_t i = 0; i < entries_.size(); ++i) {
+    const std::vector<CategoryEntry>& entries = categories_.entries;
+    for (size_t i = 0; i < entries.size(); ++i) {
       if (interrupted()) return false;
       const Tally before = bbsTally_;
-      if (!runCategoryPass(entries_[i], i, ctx, &report_->error)) return false;
-      if (newList_ && !addNewFiles(entries_[i])) return false;
-      tellCategoryDone(entries_[i], before);
+      if (!runCategoryPass(entries[i], i, ctx, &report_->error)) return false;
+      if (newList_ && !addNewFiles(entries[i])) return false;
+      tellCategoryDone(entries[i], before);
     }
     return !interrupted();
   }
@@ -605,7 +493,7 @@ class Run {
     ++categoriesDone_;
     if (!env_.categoryDone) return;
     std::string line = std::to_string(categoriesDone_);
-    line += "/" + std::to_string(entries_.size());
+    line += "/" + std::to_string(categories_.entries.size());
     line += std::string(" ") + entry.dirName + ": ";
     env_.categoryDone(line + countsText({bbsTally_.files - before.files, bbsTally_.bytes - before.bytes}));
   }
@@ -639,21 +527,13 @@ class Run {
   std::optional<DirectoryTextFile> list_;  // made once the list's name is known
   Utf8Copy utf8_{end_.utf8Copy.writer};
   std::optional<NewFilesList> newList_;
-  std::vector<std::string> databaseWarnings_;  // told among the Category File's
+  CategoryFileRead categories_;
+  Warnings databaseWarnings_;  // told among the Category File's
   KelReader kel_{databaseWarnings_};
   CategoryRecords records_;
-  std::vector<CategoryEntry> entries_;
-  std::vector<int> entryLines_;  // each entry's Category File line
-  std::vector<bool> entryCut_;   // its description was cut at a comma
-  int64_t skippedCount_ = 0;     // Category File lines skipped for want of fields
-  std::vector<int> skippedAt_;   // the first of them, for --check
-  int unterminatedLine_ = 0;     // its last line, when that has no line end
-  std::vector<std::string> categoryWarnings_;
-  size_t databaseWarningsAt_ = 0;  // where databaseWarnings_ go among them
   std::string inputError_;
   DosWriter hold_;
   Tally bbsTally_;
-  std::string categoryFile_, kelFile_;
   int64_t categoriesDone_ = 0;
   bool checking_ = false;  // --check: read everything, write nothing
   // What the run is doing, for the line that tells it ran out of memory.

@@ -13,20 +13,23 @@
 #include "platform/command.h"
 #include "platform/dos_names.h"
 #include "run/check_report.h"
-#include "run/options.h"
 #include "run/exit_status.h"
+#include "run/options.h"
 #include "screen/keyboard.h"
+#include "text/warnings.h"
 
 namespace kel {
 
-
 // What a run has to tell after it ended: an error ("what: file: reason") and
-// the warnings, in the order they came.
+// the warnings. The warnings are told in the order of the run's steps: the
+// settings', the Category File's lines up to its first category, the
+// database's (where a run on DOS read it, at the first category), the
+// Category File's later lines, then those of the documents, the sorters
+// and the end of the run.
 struct RunReport {
   std::string error;
-  std::vector<std::string> warnings;
+  Warnings warnings;
   int signal = 0;  // the termination signal that ended the run, or 0
-  void warn(std::string text) { warnings.push_back(std::move(text)); }
 };
 
 // What the run talks to, and what main learnt of the terminal; the

@@ -95,7 +95,7 @@ TEST(DirectoryTextFile, AdRowsThenTotalsOfAnEmptyBoard) {
   std::string bytes = document(dir, [&](DirectoryTextFile& list) {
     std::string err;
     EXPECT_TRUE(list.writeListHeader("Walnuts ", kStamp37, &err)) << err;
-    std::vector<std::string> warnings;
+    Warnings warnings;
     EXPECT_TRUE(list.copyBbsAd(adPath, warnings, &err)) << err;
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(list.writeListTotals(Tally{}, &err)) << err;
@@ -108,13 +108,13 @@ TEST(DirectoryTextFile, AdThatCannotBeOpenedIsLeftOut) {
   std::string err;
   std::string bytes = document(dir, [&](DirectoryTextFile& list) {
     EXPECT_TRUE(list.writeListHeader("Walnuts ", kStamp37, &err)) << err;
-    std::vector<std::string> warnings;
+    Warnings warnings;
     EXPECT_TRUE(list.copyBbsAd(dir.file("NOAD.TXT"), warnings, &err)) << err;
     EXPECT_TRUE(list.copyBbsAd(dir.file(""), warnings, &err)) << err;  // the directory itself
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "BBS ad left out: \"" + dir.file("NOAD.TXT") +
-                                "\": No such file or directory",
-                            "BBS ad left out: \"" + dir.file("") + "\": Is a directory"}));
+    EXPECT_EQ(warnings.texts(),
+              (std::vector<std::string>{
+                  "BBS ad left out: \"" + dir.file("NOAD.TXT") + "\": No such file or directory",
+                  "BBS ad left out: \"" + dir.file("") + "\": Is a directory"}));
     EXPECT_TRUE(list.writeListTotals(Tally{}, &err)) << err;
   });
   EXPECT_TRUE(matchesGolden("no_category.txt", bytes));
@@ -219,7 +219,7 @@ TEST(DirectoryTextFile, ReportsAMissingWorkFileAndAFullDisk) {
     DosWriter out;
     ASSERT_TRUE(out.create("/dev/full", &err)) << err;
     DirectoryTextFile list(out, "MLIST.TXT");
-    std::vector<std::string> warnings;
+    Warnings warnings;
     std::string many;
     for (int i = 0; i < 2000; ++i) many += "ad line\r\n";
     EXPECT_FALSE(list.copyBbsAd(dir.write("AD.TXT", many), warnings, &err));

@@ -169,7 +169,7 @@ void checkList(Input& in) {
     if (!out.create(path("list"), &err)) std::abort();
     kel::DirectoryTextFile list(out, "list");
     KEL_FUZZ_CHECK(list.writeListHeader(bbsName, stamp, &err));
-    std::vector<std::string> warnings;
+    kel::Warnings warnings;
     KEL_FUZZ_CHECK(list.copyBbsAd(path("ad"), warnings, &err) && warnings.empty());
     KEL_FUZZ_CHECK(out.close(&err));
     const std::string got = readFile(path("list"));

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<std::vector<std::string>> want = modelPass(texts);
   if (!want) return 0;
 
-  std::vector<std::string> warnings;
+  kel::Warnings warnings;
   kel::KelReader reader(warnings);
   reader.setWorkFiles({"hold_fil", "new_fil"});
   std::string err;

@@ -147,5 +147,52 @@ TEST(CategoryFile, DescriptionCutAtAComma) {
   }
 }
 
+// The read whole: its categories with their lines, and its warnings split
+// where a run tells the database's: after the lines before the first
+// category, or, in a file without one, before what is told of the whole file.
+TEST(CategoryFile, ReadWholeSplitsTheWarningsAtTheFirstCategory) {
+  testing::TempDir dir;
+  std::string many;
+  for (int i = 0; i < 22; ++i) many += "bad\r\n";
+  struct Case {
+    std::string bytes;
+    std::vector<int> entryLines;
+    size_t leading, rest;  // warnings of each part
+    int64_t skipped;
+    int unterminated;
+  };
+  const std::vector<Case> cases = {
+      {"bad\r\n\"A\",\"AAA\",\"a, b\"\r\n\r\nbad\r\n\"B\",\"BBB\",\"b\"\r\nlast",
+       {2, 5},
+       1,
+       2,
+       2,
+       6},
+      // No category: every line's warning leads; the 21st line on, and the
+      // last line without its end, are told after the database's.
+      {many + "last", {}, 20, 2, 22, 23},
+      {"\"A\",\"AAA\",\"a\"\r\n" + many, {1}, 0, 21, 22, 0},
+  };
+  for (const Case& c : cases) {
+    CategoryFileRead read;
+    ASSERT_TRUE(readCategoryFile(dir.write("CATS.DAT", c.bytes), &read));
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.entryLines, c.entryLines);
+    EXPECT_EQ(read.leadingWarnings.size(), c.leading) << c.bytes;
+    EXPECT_EQ(read.warnings.size(), c.rest) << c.bytes;
+    EXPECT_EQ(read.warnings.count(WarningKind::kCategoryFile), c.rest);
+    EXPECT_EQ(read.skippedCount, c.skipped);
+    EXPECT_EQ(read.unterminatedLine, c.unterminated);
+  }
+  CategoryFileRead first;
+  ASSERT_TRUE(readCategoryFile(dir.write("CATS.DAT", cases[0].bytes), &first));
+  EXPECT_EQ(first.entryCut, (std::vector<bool>{true, false}));
+  EXPECT_EQ(first.leadingWarnings[0].text, "Category File line skipped: \"" + dir.file("CATS.DAT") +
+                                               "\": line 1 has no fields where they belong");
+  CategoryFileRead none;
+  ASSERT_TRUE(readCategoryFile(dir.file("NONE.DAT"), &none));
+  EXPECT_EQ(none.error.rfind("cannot open: ", 0), 0u) << none.error;
+}
+
 }  // namespace
 }  // namespace kel

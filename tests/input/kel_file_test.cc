@@ -113,7 +113,7 @@ class KelChain : public ::testing::Test {
 
   testing::TempDir files_;
   std::filesystem::path old_;
-  std::vector<std::string> warnings_;
+  Warnings warnings_;
   KelReader reader_{warnings_};
 };
 
@@ -164,7 +164,8 @@ TEST_F(KelChain, ContinuationMarkerRules) {
       EXPECT_TRUE(warnings_.empty());
     } else {
       ASSERT_EQ(warnings_.size(), 1u);
-      EXPECT_NE(warnings_[0].find("\"" + c.warningName + "\""), std::string::npos) << warnings_[0];
+      EXPECT_NE(warnings_[0].text.find("\"" + c.warningName + "\""), std::string::npos)
+          << warnings_[0].text;
     }
   }
 }
@@ -209,7 +210,7 @@ TEST_F(KelChain, EndsOfFiles) {
       expected.push_back("text after the Ctrl-Z in \"" + c.textAfterCtrlZ +
                          "\" not read: a Ctrl-Z ends a DOS file");
     }
-    EXPECT_EQ(warnings_, expected);
+    EXPECT_EQ(warnings_.texts(), expected);
   }
 }
 
@@ -224,7 +225,7 @@ TEST_F(KelChain, CycleEndsTheChainWithOneWarning) {
     // The name that closed the loop is one the database goes by.
     EXPECT_EQ(reader_.continuationPaths(), (std::vector<std::string>{"C1.DAT", back}));
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_NE(warnings_[0].find("\"" + back + "\""), std::string::npos) << warnings_[0];
+    EXPECT_NE(warnings_[0].text.find("\"" + back + "\""), std::string::npos) << warnings_[0].text;
   }
 }
 
@@ -240,8 +241,8 @@ TEST_F(KelChain, UnopenableContinuationEndsTheChainWithOneWarning) {
     EXPECT_EQ(readAll(), (std::vector<std::string>{"K (" + c.name + ")", "K2"}));
     EXPECT_EQ(reader_.continuationPaths(), std::vector<std::string>{c.name});
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_NE(warnings_[0].find("\"" + c.name + "\""), std::string::npos) << warnings_[0];
-    EXPECT_NE(warnings_[0].find(c.reason), std::string::npos) << warnings_[0];
+    EXPECT_NE(warnings_[0].text.find("\"" + c.name + "\""), std::string::npos) << warnings_[0].text;
+    EXPECT_NE(warnings_[0].text.find(c.reason), std::string::npos) << warnings_[0].text;
   }
 }
 
@@ -255,7 +256,7 @@ TEST_F(KelChain, WorkFileAsContinuationEndsTheChain) {
     write("KEL.DAT", "K (" + name + ")\r\n");
     EXPECT_EQ(readAll(), std::vector<std::string>{"K (" + name + ")"});
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_NE(warnings_[0].find("work file"), std::string::npos) << warnings_[0];
+    EXPECT_NE(warnings_[0].text.find("work file"), std::string::npos) << warnings_[0].text;
   }
 }
 
@@ -291,8 +292,8 @@ TEST_F(KelChain, ContinuationNamesAreResolved) {
   write("c3.dat", "LAST (HOLD_FIL)\r\n");
   readAll();
   ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_NE(warnings_[0].find("\"HOLD_FIL\" is the work file \"hold_fil\""), std::string::npos)
-      << warnings_[0];
+  EXPECT_NE(warnings_[0].text.find("\"HOLD_FIL\" is the work file \"hold_fil\""), std::string::npos)
+      << warnings_[0].text;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class Routing : public ::testing::Test {
   // category's hold_fil.
   std::vector<std::string> route(CategoryRecords& records, const std::vector<std::string>& codes) {
     for (const std::string& code : codes) records.addCategory(code);
-    std::vector<std::string> warnings;
+    Warnings warnings;
     KelReader kel(warnings);
     std::string err;
     EXPECT_TRUE(kel.open("KEL.DAT", &err)) << err;
@@ -165,7 +165,7 @@ TEST_F(Routing, CountingOnlyKeepsEveryCodeAndCountsTheUndated) {
   CategoryRecords records;
   records.countOnly();
   for (const char* code : {"UTL", "COM", "UTL"}) records.addCategory(code);
-  std::vector<std::string> warnings;
+  Warnings warnings;
   KelReader reader(warnings);
   std::string err;
   ASSERT_TRUE(reader.open("KEL.DAT", &err)) << err;
@@ -189,7 +189,7 @@ TEST_F(Routing, ProgressIsToldEveryFewRecords) {
   for (int32_t i = 0; i < 2 * CategoryRecords::kProgressRecords + 5; ++i) kel += "x\r\n";
   dir_.write("KEL.DAT", kel);
   CategoryRecords records;
-  std::vector<std::string> warnings;
+  Warnings warnings;
   KelReader reader(warnings);
   std::string err;
   ASSERT_TRUE(reader.open("KEL.DAT", &err)) << err;
@@ -207,7 +207,7 @@ TEST_F(Routing, ReadErrorOfTheKelFileIsTheWholeMessage) {
   std::filesystem::create_symlink("/proc/self/mem", "KEL.DAT");
   CategoryRecords records;
   records.addCategory("A01");
-  std::vector<std::string> warnings;
+  Warnings warnings;
   KelReader reader(warnings);
   std::string err;
   ASSERT_TRUE(reader.open("KEL.DAT", &err)) << err;

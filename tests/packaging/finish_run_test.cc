@@ -92,7 +92,7 @@ class FinishRunTest : public ::testing::Test {
 // The end of the run's error and warnings.
 struct Report {
   std::string error;
-  std::vector<std::string> warnings;
+  Warnings warnings;
   bool finish(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands) {
     return finishRun(end, status, commands, &error, warnings);
   }
@@ -144,9 +144,9 @@ TEST_F(FinishRunTest, DeleteAnswerAgainstArchiverOutcome) {
       EXPECT_EQ(report.error.empty(), *c.error == '\0') << report.error;
       if (*c.warning) {
         ASSERT_EQ(report.warnings.size(), 1u);
-        EXPECT_EQ(report.warnings[0].rfind(c.warning, 0), 0u) << report.warnings[0];
+        EXPECT_EQ(report.warnings[0].text.rfind(c.warning, 0), 0u) << report.warnings[0].text;
       } else {
-        EXPECT_TRUE(report.warnings.empty()) << report.warnings[0];
+        EXPECT_TRUE(report.warnings.empty()) << report.warnings[0].text;
       }
       if (c.archiver == Archiver::NotSelected) {
         EXPECT_TRUE(archiver.commands.empty());
@@ -234,7 +234,7 @@ TEST_F(FinishRunTest, WhenTheSecondDocumentFailsTheFirstIsPutBack) {
 TEST_F(FinishRunTest, AbandonRemovesTemporariesAndWorkFilesOnly) {
   EndOfRun end;
   prepare(end, "z", true);
-  std::vector<std::string> warnings;
+  Warnings warnings;
   abandonRun(end, status_, warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(files(), (std::vector<std::string>{"BULLET1.TXT", "MLIST.TXT"}));

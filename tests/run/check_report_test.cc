@@ -131,7 +131,7 @@ TEST(CheckReport, TextsOfTheBoardAreEscaped) {
       {"Z\x1b"
        "Z",
        2});
-  f.warnings.push_back("a warning with \x07 in it");
+  f.warnings.add(WarningKind::kSettings, "a warning with \x07 in it");
   const std::string text = checkReportText(f);
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
   EXPECT_EQ(text.find('\x07'), std::string::npos) << text;

@@ -50,7 +50,7 @@ TEST_P(GoldenRun, WritesTheDocumentsByteForByte) {
   RunReport report;
 
   ASSERT_EQ(runKelList(options, env, &report), 0) << report.error;
-  EXPECT_EQ(report.warnings, c.warnings);
+  EXPECT_EQ(report.warnings.texts(), c.warnings);
 
   for (const char* doc : {"MLIST.TXT", "BULLET1.TXT"}) {
     SCOPED_TRACE(doc);

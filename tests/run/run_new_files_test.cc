@@ -58,7 +58,7 @@ TEST(NewFilesList, SplitsCategoriesAtTheDay) {
   ScratchDir dir("newfiles");
   NewFilesRun r = runWithNewList(kGolden / "new_files" / "board", {1994, 1, 1});
   ASSERT_EQ(r.status, kExitCompleted) << r.report.error;
-  EXPECT_EQ(r.report.warnings,
+  EXPECT_EQ(r.report.warnings.texts(),
             std::vector<std::string>{"new-files list: 2 file lines without a readable date "
                                      "(MM-DD-YY at columns 23-30) left out"});
   for (const char* doc : {"NEW.TXT", "MLIST.TXT", "BULLET1.TXT"}) {
@@ -75,7 +75,7 @@ TEST(NewFilesList, ADayBeforeEveryFileKeepsEveryFileLine) {
   ScratchDir dir("newfiles_all");
   NewFilesRun r = runWithNewList(fs::path(KEL_SOURCE_DIR) / "examples" / "demo", {1980, 1, 1});
   ASSERT_EQ(r.status, kExitCompleted) << r.report.error;
-  EXPECT_EQ(r.report.warnings, std::vector<std::string>{});
+  EXPECT_EQ(r.report.warnings.texts(), std::vector<std::string>{});
   const std::string list = readFile("MLIST.TXT");
   const std::string news = readFile("NEW.TXT");
   EXPECT_TRUE(list == readFile(kGolden / "demo" / "expected" / "MLIST.TXT"));

@@ -29,7 +29,7 @@ TEST(RunWarnings, AMissingAdIsLeftOut) {
   writeFile("kel_lst.cfg", readFile("kel_lst.cfg") + "NOAD.TXT\r\n");
   RunReport report;
   ASSERT_EQ(runHere(&report), 0) << report.error;
-  EXPECT_EQ(report.warnings,
+  EXPECT_EQ(report.warnings.texts(),
             std::vector<std::string>{"BBS ad left out: \"NOAD.TXT\": No such file or directory"});
   fs::path expected = kGolden / "ad_absent" / "expected";
   EXPECT_TRUE(readFile("MLIST.TXT") == readFile(expected / "MLIST.TXT"));
@@ -46,10 +46,11 @@ TEST(RunWarnings, ManyBadCategoryLinesAreSummedUp) {
   RunReport report;
   ASSERT_EQ(runHere(&report), 0) << report.error;
   ASSERT_EQ(report.warnings.size(), 21u);
-  EXPECT_EQ(report.warnings[19],
+  EXPECT_EQ(report.warnings[19].text,
             "Category File line skipped: \"CATS.DAT\": line 20 has no fields where they belong");
-  EXPECT_EQ(report.warnings[20],
-            "Category File lines skipped: \"CATS.DAT\": 5 more lines have no fields where they belong");
+  EXPECT_EQ(
+      report.warnings[20].text,
+      "Category File lines skipped: \"CATS.DAT\": 5 more lines have no fields where they belong");
 }
 
 TEST(RunWarnings, AMissingContinuationFileEndsTheChainOnceForTheWholeRun) {
@@ -60,7 +61,7 @@ TEST(RunWarnings, AMissingContinuationFileEndsTheChainOnceForTheWholeRun) {
   RunReport report;
   ASSERT_EQ(runHere(&report), 0) << report.error;
   ASSERT_EQ(report.warnings.size(), 1u);
-  EXPECT_NE(report.warnings[0].find("KEL2.DAT"), std::string::npos) << report.warnings[0];
+  EXPECT_NE(report.warnings[0].text.find("KEL2.DAT"), std::string::npos) << report.warnings[0].text;
   EXPECT_TRUE(fs::exists("MLIST.TXT"));
   EXPECT_TRUE(fs::exists("BULLET1.TXT"));
 }
@@ -75,7 +76,7 @@ TEST(RunWarnings, AContinuationFileThatIsAWorkFileIsNotRead) {
   RunReport report;
   ASSERT_EQ(runHere(&report), 0) << report.error;
   ASSERT_EQ(report.warnings.size(), 1u);
-  EXPECT_NE(report.warnings[0].find("new_fil"), std::string::npos) << report.warnings[0];
+  EXPECT_NE(report.warnings[0].text.find("new_fil"), std::string::npos) << report.warnings[0].text;
   // Only the KEL file's own records are listed.
   std::string bulletin = readFile("BULLET1.TXT");
   EXPECT_NE(bulletin.find("Total Files/Bytes in this BBS                268"), std::string::npos)
