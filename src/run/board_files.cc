@@ -73,6 +73,19 @@ bool replaceable(const OutputFile& f, std::string* err) {
   return true;
 }
 
+// Two names in one directory that the DOS names' lookup takes for one
+// another: equal but for letter case, or one the 8.3 form of the other. An
+// output made under the one would be found for the other the next night
+// (or make it ambiguous), hiding an input as surely as overwriting it.
+bool dosTwins(const std::string& a, const std::string& b) {
+  const std::string baseA = baseNameOf(a), baseB = baseNameOf(b);
+  if (!equalsIgnoringCase(baseA, baseB) && !equalsIgnoringCase(dosShortName(baseA), baseB) &&
+      !equalsIgnoringCase(baseA, dosShortName(baseB))) {
+    return false;
+  }
+  return sameFile(directoryOf(a), directoryOf(b));
+}
+
 }  // namespace
 
 std::vector<const OutputFile*> BoardFiles::documents() const {
@@ -175,7 +188,7 @@ bool checkFileRoles(const BoardFiles& files, const std::vector<std::string>& con
   }
 
   auto clash = [&](const NamedFile& out, const NamedFile& other) {
-    if (!sameFile(out.name, other.name)) return false;
+    if (!sameFile(out.name, other.name) && !dosTwins(out.name, other.name)) return false;
     *err = "refusing to overwrite: " + quoteName(other.name) + ": " + out.role + " is " + other.role;
     return true;
   };

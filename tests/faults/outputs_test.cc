@@ -153,5 +153,48 @@ TEST(Outputs, AnOutputThatNamesAnInputByAnotherPath) {
   }
 }
 
+// An output made under a name the DOS names' lookup would find for an input
+// (in another letter case, or in its 8.3 form) would hide that input the
+// next night: it is refused as the input itself is.
+TEST(Outputs, AnOutputThatWouldHideAnInput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;  // empty: the run completes
+  };
+  for (const Case& c : {
+           Case{"the board's KEL_LST.CFG", {"--utf8=kel_lst.cfg"},
+                "refusing to overwrite: \"KEL_LST.CFG\": the UTF-8 copy is kel_lst.cfg"},
+           Case{"kel_lst.cfg in upper case", {"--utf8=KEL_LST.CFG"},
+                "refusing to overwrite: \"kel_lst.cfg\": the UTF-8 copy is kel_lst.cfg"},
+           Case{"the Category File", {"--new-since=1994-01-01", "--new-list=cats.dat"},
+                "refusing to overwrite: \"CATS.DAT\": the new-files list is the Category File"},
+           Case{"a work file", {"--utf8=HOLD_FIL"},
+                "refusing to overwrite: \"hold_fil\": the UTF-8 copy is the work file hold_fil"},
+           Case{"a continuation file by its 8.3 form", {"--utf8=kel2.data"},
+                "refusing to overwrite: \"KEL2.DAT\": the UTF-8 copy is a continuation file of the "
+                "KEL file"},
+           Case{"the bulletin", {"--utf8=bullet1.txt"},
+                "refusing to overwrite: \"BULLET1.TXT\": the UTF-8 copy is the bulletin"},
+           Case{"another directory", {"--utf8=sub/kel_lst.cfg"}, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    fs::create_directory(board / "sub");
+    if (std::string(c.name) == "the board's KEL_LST.CFG") fs::rename(board / "kel_lst.cfg", board / "KEL_LST.CFG");
+    const Snapshot before = board.snapshot();
+    Launch how;
+    how.args = c.args;
+    Outcome o = board.run(how);
+    if (*c.message == '\0') {
+      EXPECT_TRUE(o.exited(0)) << o.describe();
+      EXPECT_EQ(o.err, "");
+      continue;
+    }
+    expectErrorEnd(o, c.message);
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
 }  // namespace
 }  // namespace kel::faults
