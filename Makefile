@@ -65,7 +65,7 @@ deb:
 	@echo "Building the package's programs in $(BUILD)-deb/"
 	@$(QUIET_BUILD) cmake --build $(BUILD)-deb -j $(JOBS)
 	@rm -f $(BUILD)-deb/kel-lst_*.deb
-	@cd $(BUILD)-deb && cpack -G DEB >/dev/null
+	@cd $(BUILD)-deb && { cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }; }
 	@sh scripts/check-deb.sh $(BUILD)-deb/kel-lst_*.deb
 	@echo "The package: $$(ls $(BUILD)-deb/kel-lst_*.deb)"
 
