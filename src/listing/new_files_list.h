@@ -12,20 +12,11 @@
 
 #include "documents/count_format.h"
 #include "documents/directory_text_file.h"
+#include "input/file_dates.h"
 #include "platform/clock.h"
 #include "platform/dos_text.h"
 
 namespace kel {
-
-// The date a file line (a KEL record, or a work-file line made of one) holds
-// as MM-DD-YY at columns 23-30: years 80-99 are 19xx, 00-79 are 20xx.
-// Nothing when those columns hold no such date (a day that the month does
-// not have included).
-std::optional<LocalDate> fileLineDate(std::string_view line);
-
-// A day written as YYYY-MM-DD (the command line's form); nothing for any
-// other text or a day the calendar does not have.
-std::optional<LocalDate> parseIsoDate(std::string_view text);
 
 // "New Files since Dec 21, 1992", the list's title.
 std::string newFilesTitle(const LocalDate& since);

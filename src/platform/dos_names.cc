@@ -183,28 +183,25 @@ bool NameResolver::standsAsWritten(std::string_view name, bool directoryOnly) co
   return lookup_->exists(slash == 0 ? "/" : std::string(name.substr(0, slash)));
 }
 
-ResolvedName NameResolver::resolve(std::string_view name) const {
+// Both resolve the same way; only the number of components looked up
+// differs: all of them, or all but the last.
+ResolvedName NameResolver::resolveName(std::string_view name, bool directoryOnly) const {
   ResolvedName result;
   if (name.empty()) return result;
-  if (standsAsWritten(name, false)) {
+  if (standsAsWritten(name, directoryOnly)) {
     result.path = name;
     return result;
   }
   std::optional<HostForm> form = hostForm(name, &result.error);
   if (!form) return result;
-  return walk(*form, form->components.size());
+  const size_t components = form->components.size();
+  return walk(*form, directoryOnly && components > 0 ? components - 1 : components);
 }
 
+ResolvedName NameResolver::resolve(std::string_view name) const { return resolveName(name, false); }
+
 ResolvedName NameResolver::resolveDirectory(std::string_view name) const {
-  ResolvedName result;
-  if (name.empty()) return result;
-  if (standsAsWritten(name, true)) {
-    result.path = name;
-    return result;
-  }
-  std::optional<HostForm> form = hostForm(name, &result.error);
-  if (!form) return result;
-  return walk(*form, form->components.empty() ? 0 : form->components.size() - 1);
+  return resolveName(name, true);
 }
 
 }  // namespace kel

@@ -92,6 +92,7 @@ class NameResolver {
     std::vector<std::string> components;
   };
   std::optional<HostForm> hostForm(std::string_view name, std::string* err) const;
+  ResolvedName resolveName(std::string_view name, bool directoryOnly) const;
   ResolvedName walk(const HostForm& form, size_t lookedUp) const;
   bool standsAsWritten(std::string_view name, bool directoryOnly) const;
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "listing/new_files_list.h"
+#include "input/file_dates.h"
 
 namespace kel {
 

@@ -10,6 +10,7 @@
 #include "platform/dos_names.h"
 #include "platform/file_ops.h"
 #include "platform/replace_file.h"
+#include "platform/signals.h"
 
 namespace kel {
 
@@ -111,21 +112,15 @@ bool readExistingArchive(const std::string& path, std::string* bytes, bool* exis
   return true;
 }
 
-TerminationDeferred::TerminationDeferred() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
-  sigprocmask(SIG_BLOCK, &set, &previous_);
-}
-
-TerminationDeferred::~TerminationDeferred() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
 ScopedFd::~ScopedFd() {
   if (fd_ >= 0) close(fd_);
 }
 
 bool replaceArchive(const std::string& name, std::string_view bytes, std::string* err) {
-  TerminationDeferred deferred;
+  // A termination signal that comes while the archive's temporary is
+  // written takes effect once it is renamed into place or removed, so that
+  // none is ever left behind.
+  SignalsHeld held;
   // An archive linked into a download area stays linked: the file the link
   // names is replaced, keeping its permissions (and, for root, its owner).
   ReplaceFile file;

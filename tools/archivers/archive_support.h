@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <csignal>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -49,21 +48,6 @@ bool readMemberFile(const std::string& path, MemberFile* out, std::string* err);
 // Reads an archive that may not exist yet (*exists false, no error).
 bool readExistingArchive(const std::string& path, std::string* bytes, bool* exists,
                          std::string* err);
-
-// While one is alive, the termination signals (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT) wait: one that comes while the archive's temporary is written
-// takes effect once it is renamed into place or removed, so that none is
-// ever left behind. Ignored signals stay ignored.
-class TerminationDeferred {
- public:
-  TerminationDeferred();
-  ~TerminationDeferred();
-  TerminationDeferred(const TerminationDeferred&) = delete;
-  TerminationDeferred& operator=(const TerminationDeferred&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // A descriptor closed when it goes out of scope (-1: none).
 class ScopedFd {

@@ -22,6 +22,7 @@
 #include "platform/file_ops.h"
 #include "platform/out_of_memory.h"
 #include "platform/replace_file.h"
+#include "platform/signals.h"
 
 namespace kel {
 namespace {
@@ -295,9 +296,10 @@ bool writeMember(Output* out, int in, const std::string& name, DosStamp stamp,
 
 int addMember(int argc, char** argv) {
   const char* program = "pkzip";
-  // Deferred from the start, before the compressing threads are made, so
-  // that none of them takes a signal while the archive's temporary exists.
-  TerminationDeferred deferred;
+  // Held from the start, before the compressing threads are made, so that
+  // none of them takes a signal while the archive's temporary exists; one
+  // that comes takes effect once the temporary is in place or removed.
+  SignalsHeld held;
   std::vector<std::string> words = archiverWords(argc, argv);
   if (words.size() != 2) {
     std::fprintf(stderr, "usage: %s ARCHIVE FILE\n", program);
