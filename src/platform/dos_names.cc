@@ -20,16 +20,78 @@ std::string join(const std::string& dir, std::string_view name) {
   return path;
 }
 
+// DOS drops the blanks and dots that end a name ("KELFILE." is KELFILE).
 std::string_view withoutTrailingBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.remove_suffix(1);
   return s;
 }
 
 // An entry stands for a component written in another case, or with the
-// trailing blanks that DOS drops from a name.
+// trailing blanks and dots that DOS drops from a name.
 bool dosMatch(std::string_view entry, std::string_view component) {
   return equalsIgnoringCase(entry, component) ||
          equalsIgnoringCase(entry, withoutTrailingBlanks(component));
+}
+
+bool isDots(std::string_view c) { return c == "." || c == ".."; }
+
+// Only a name DOS could have held has an 8.3 form: no control character,
+// blank or character DOS refuses in a name.
+bool dosCharacters(std::string_view name) {
+  for (unsigned char c : withoutTrailingBlanks(name)) {
+    if (c <= ' ' || std::string_view("\"*+,/:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The components of `name` (after its drive). Each name loses the dots
+// that end it ("C:\BBS.\X" is C:\BBS\X). On a drive (`onDrive`), "." is
+// left out and ".." takes the one before it away, and at the top of the
+// drive stays there, as DOS has it; up to `climb` ".." that go above where
+// a relative name starts are kept, as the way to the drive's top.
+// Elsewhere "." and ".." stay for the host to follow, links and all.
+std::vector<std::string> dosComponents(std::string_view name, bool onDrive, size_t climb) {
+  std::vector<std::string> out;
+  size_t above = 0;  // the ".." kept at the front
+  size_t i = 0;
+  while (i < name.size()) {
+    while (i < name.size() && isSeparator(name[i])) ++i;
+    size_t start = i;
+    while (i < name.size() && !isSeparator(name[i])) ++i;
+    std::string_view c = name.substr(start, i - start);
+    if (c.empty()) continue;
+    if (!onDrive && isDots(c)) {
+      out.emplace_back(c);
+      continue;
+    }
+    if (c == ".") continue;
+    if (c == "..") {
+      if (out.size() > above) {
+        out.pop_back();
+      } else if (above < climb) {
+        out.emplace_back("..");
+        ++above;
+      }
+      continue;
+    }
+    if (c.find_first_not_of('.') != std::string_view::npos) {
+      while (c.back() == '.') c.remove_suffix(1);
+    }
+    out.emplace_back(c);
+  }
+  return out;
+}
+
+// True when `name` has a ".." among its components.
+bool climbs(std::string_view name) {
+  for (size_t i = 0; (i = name.find("..", i)) != std::string_view::npos; i += 2) {
+    if ((i == 0 || isSeparator(name[i - 1])) && (i + 2 == name.size() || isSeparator(name[i + 2]))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string ambiguity(const std::string& dir, std::vector<std::string> matches) {
@@ -99,6 +161,9 @@ std::optional<NameResolver::HostForm> NameResolver::hostForm(std::string_view na
     }
     return nullptr;
   };
+  // On a drive DOS's ".." holds: a name on a mapped drive, or any but a
+  // host path while the current directory is on one.
+  bool onDrive = currentDrive_ != 0;
   if (name.size() >= 2 && isDriveLetter(name[0]) && name[1] == ':') {
     const char letter = upper(name[0]);
     const std::string* dir = driveDirectory(letter);
@@ -110,19 +175,17 @@ std::optional<NameResolver::HostForm> NameResolver::hostForm(std::string_view na
     // drive's current directory, which for a mapped drive is its top.
     form.base = *dir;
     name.remove_prefix(2);
+    onDrive = true;
   } else if (!name.empty() && name[0] == '\\') {
     const std::string* dir = currentDrive_ ? driveDirectory(currentDrive_) : nullptr;
     form.base = dir ? *dir : "/";
   } else if (!name.empty() && name[0] == '/') {
     form.base = "/";  // a host path: a Linux board's settings name files so
+    onDrive = false;
   }
-  size_t i = 0;
-  while (i < name.size()) {
-    while (i < name.size() && isSeparator(name[i])) ++i;
-    size_t start = i;
-    while (i < name.size() && !isSeparator(name[i])) ++i;
-    if (i > start) form.components.emplace_back(name.substr(start, i - start));
-  }
+  // A relative name climbs at most to the top of the current drive.
+  const size_t climb = form.base.empty() && onDrive ? depthBelowDrive() : 0;
+  form.components = dosComponents(name, onDrive, climb);
   return form;
 }
 
@@ -157,6 +220,15 @@ ResolvedName NameResolver::walk(const HostForm& form, size_t lookedUp) const {
         if (dosMatch(n, component)) matches.push_back(std::move(n));
       }
     }
+    // Not found as written in any case: a name longer than 8.3 is found by
+    // its 8.3 form, as DOS would have made it ("MASTERLIST.TXT" finds
+    // masterli.txt).
+    if (const std::string shortForm = dosShortName(withoutTrailingBlanks(component));
+        matches.empty() && shortForm != withoutTrailingBlanks(component) && dosCharacters(component)) {
+      for (std::string& n : names) {
+        if (equalsIgnoringCase(n, shortForm)) matches.push_back(std::move(n));
+      }
+    }
     if (matches.size() > 1) {
       result.error = ambiguity(path, std::move(matches));
       return result;
@@ -177,10 +249,18 @@ ResolvedName NameResolver::walk(const HostForm& form, size_t lookedUp) const {
 bool NameResolver::standsAsWritten(std::string_view name, bool directoryOnly) const {
   if (name.find('\\') != std::string_view::npos) return false;
   if (name.size() >= 2 && isDriveLetter(name[0]) && name[1] == ':') return false;
+  // On a drive, ".." stops at its top: found as written it might not.
+  if (currentDrive_ && name[0] != '/' && climbs(name)) return false;
   if (!directoryOnly) return lookup_->exists(std::string(name));
   size_t slash = name.rfind('/');
   if (slash == std::string_view::npos) return true;
   return lookup_->exists(slash == 0 ? "/" : std::string(name.substr(0, slash)));
+}
+
+bool NameResolver::onMappedDrive(std::string_view name) const {
+  if (name.size() < 2 || !isDriveLetter(name[0]) || name[1] != ':') return false;
+  return std::any_of(drives_.begin(), drives_.end(),
+                     [&](const DriveMapping& d) { return d.letter == upper(name[0]); });
 }
 
 // Both resolve the same way; only the number of components looked up

@@ -9,10 +9,16 @@
 //    the command line; a name that starts with a separator and has no drive
 //    is taken on the drive whose directory holds the current directory, else
 //    from the host's root;
+//  - "." is left out, and ".." stops at the top of the drive (a relative
+//    name climbs at most to the top of the current one); a name loses the
+//    dots that end it ("KELFILE." is KELFILE). A host path (starting with
+//    '/') keeps its ".." for the host to follow;
 //  - each component is looked up as written first; when no entry of that
 //    exact name exists, the one entry whose name differs only in ASCII letter
-//    case (or by trailing blanks, which DOS never keeps) is used. Several
-//    such entries and no exact one make the name ambiguous;
+//    case (or by trailing blanks, which DOS never keeps) is used, and failing
+//    that, for a name longer than 8.3, the one of its 8.3 form
+//    ("MASTERLIST.TXT" finds masterli.txt). Several such entries and no
+//    exact one make the name ambiguous;
 //  - a name that exists in no case keeps the rest as written, so a new file
 //    is created under the name as written and an input fails to open there.
 // A name whose files match as written costs one lstat().
@@ -82,6 +88,8 @@ class NameResolver {
   ResolvedName resolveDirectory(std::string_view name) const;
 
   const std::vector<DriveMapping>& drives() const { return drives_; }
+  // True when `name` starts with the letter of a mapped drive and a colon.
+  bool onMappedDrive(std::string_view name) const;
 
  private:
   // The name with its drive mapped and its separators as '/', split into
@@ -95,6 +103,9 @@ class NameResolver {
   ResolvedName resolveName(std::string_view name, bool directoryOnly) const;
   ResolvedName walk(const HostForm& form, size_t lookedUp) const;
   bool standsAsWritten(std::string_view name, bool directoryOnly) const;
+  // How many directories the current one lies below the current drive's
+  // top (0 when it is not inside it).
+  size_t depthBelowDrive() const;
 
   std::vector<DriveMapping> drives_;
   char currentDrive_ = 0;

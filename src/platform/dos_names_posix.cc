@@ -38,6 +38,24 @@ const DirectoryLookup& hostDirectories() {
   return kHost;
 }
 
+size_t NameResolver::depthBelowDrive() const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const DriveMapping& d : drives_) {
+    if (d.letter != currentDrive_) continue;
+    fs::path cwd = fs::weakly_canonical(fs::current_path(ec), ec);
+    if (ec) return 0;
+    fs::path top = fs::weakly_canonical(fs::absolute(d.directory, ec), ec);
+    if (ec) return 0;
+    auto [end, where] = std::mismatch(top.begin(), top.end(), cwd.begin(), cwd.end());
+    if (end != top.end()) return 0;
+    size_t depth = 0;
+    for (; where != cwd.end(); ++where) depth += !where->empty();
+    return depth;
+  }
+  return 0;
+}
+
 NameResolver NameResolver::forCurrentDirectory(std::vector<DriveMapping> drives) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -148,10 +148,21 @@ bool resolveBoardFiles(const Settings& s, const NameResolver& names, const std::
     files->archive = outputFile(std::move(r.path), settingPlace(Settings::kCompressedFilePath));
     return true;
   };
-  // Names from the command line are the host's own.
-  files->utf8Copy = outputFile(utf8Copy, "--utf8");
-  files->newList = outputFile(newList, "--new-list");
-  return resolve(Settings::kCategoryFilePath, &files->categoryFile) &&
+  // Names from the command line are the host's own, but for one on a
+  // mapped drive (C:\BBS\FILES.TXT), which is resolved as a setting's is.
+  auto commandLineFile = [&](const std::string& name, const char* option, OutputFile* out) {
+    ResolvedName r{name, ""};
+    if (names.onMappedDrive(name)) r = names.resolve(name);
+    if (!r.ok()) {
+      *err = std::string(option) + ": " + quoteName(name) + ": " + r.error;
+      return false;
+    }
+    *out = outputFile(std::move(r.path), option);
+    return true;
+  };
+  return commandLineFile(utf8Copy, "--utf8", &files->utf8Copy) &&
+         commandLineFile(newList, "--new-list", &files->newList) &&
+         resolve(Settings::kCategoryFilePath, &files->categoryFile) &&
          resolve(Settings::kKelFilePath, &files->kelFile) &&
          document(Settings::kDirectoryTextFilePath, &files->list) &&
          resolve(Settings::kCompressedFilePath, &files->compressed, true) &&

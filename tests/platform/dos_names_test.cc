@@ -19,7 +19,8 @@ class DosNamesTest : public ::testing::Test {
     mkdir(dir_.file("bbs").c_str(), 0755);
     mkdir(dir_.file("bbs/sub").c_str(), 0755);
     for (const char* f : {"bbs/cats.dat", "bbs/KEL.DAT", "bbs/Kel2.dat", "bbs/kel2.DAT",
-                          "bbs/MasterList.txt", "bbs/sub/ad.txt", "top.txt"}) {
+                          "bbs/MasterList.txt", "bbs/sub/ad.txt", "bbs/sub/masterli.txt",
+                          "top.txt"}) {
       dir_.write(f, "x");
     }
     ASSERT_EQ(getcwd(saved_, sizeof saved_), saved_);
@@ -54,15 +55,27 @@ TEST_F(DosNamesTest, ResolvesAsDosWould) {
       {"C:\\BBS\\CATS.DAT\\X", in("bbs/cats.dat/X"), ""},
       // DOS drops trailing blanks.
       {"C:\\BBS\\CATS.DAT  ", in("bbs/cats.dat"), ""},
-      // Longer than 8.3 resolves alike; no short name is made up.
+      // Longer than 8.3 resolves alike; found by its 8.3 form when not as
+      // it stands, and a new file is made as written. No long name is
+      // found for a short one.
       {"C:\\BBS\\MASTERLIST.TXT", in("bbs/MasterList.txt"), ""},
+      {"C:\\BBS\\SUB\\MASTERLIST.TXT", in("bbs/sub/masterli.txt"), ""},
+      {"C:\\BBS\\SUB\\MASTERLI.TXT.", in("bbs/sub/masterli.txt"), ""},
+      {"C:\\BBS\\SUB\\NEWLONGNAME.TXT", in("bbs/sub/NEWLONGNAME.TXT"), ""},
       {"C:\\BBS\\MASTERLI.TXT", in("bbs/MASTERLI.TXT"), ""},
+      // DOS drops the dots that end a name, of a directory too.
+      {"C:\\BBS.\\CATS.DAT.", in("bbs/cats.dat"), ""},
+      {"C:\\BBS\\KELFILE.", in("bbs/KELFILE"), ""},
+      // ".." stops at the top of the drive.
+      {"C:\\BBS\\..\\..\\..\\TOP.TXT", in("top.txt"), ""},
+      {"C:..\\..\\BBS\\.\\CATS.DAT", in("bbs/cats.dat"), ""},
       // Drive-relative and the drive alone.
       {"C:BBS\\SUB\\AD.TXT", in("bbs/sub/ad.txt"), ""},
       {"C:", dir_.path(), ""},
       // Rooted without a drive: the current directory's drive.
       {"\\BBS\\CATS.DAT", in("bbs/cats.dat"), ""},
-      {"\\..\\" + top + "\\TOP.TXT", in("../" + top + "/top.txt"), ""},
+      {"\\..\\..\\TOP.TXT", in("top.txt"), ""},
+      {"\\..\\" + top + "\\TOP.TXT", in(top + "/TOP.TXT"), ""},
       // A host path is resolved too.
       {in("BBS/CATS.DAT"), in("bbs/cats.dat"), ""},
       {"D:\\BBS\\CATS.DAT", "", "drive D: is not mapped (give --drive D:=DIR)"},
@@ -125,6 +138,35 @@ TEST_F(DosNamesTest, CurrentDriveIsTheDeepestMappingHoldingTheCurrentDirectory) 
   ASSERT_EQ(chdir("/"), 0);
   names = NameResolver::forCurrentDirectory({{'C', dir_.path()}});
   EXPECT_EQ(names.resolve("\\TMP").path, "/tmp");
+}
+
+// A relative name on a drive climbs at most to its top, however it is
+// written; a host path, and a name off the drives, keep their "..".
+TEST_F(DosNamesTest, ARelativeNameClimbsNoHigherThanTheTopOfItsDrive) {
+  ASSERT_EQ(chdir(in("bbs/sub").c_str()), 0);
+  NameResolver names = NameResolver::forCurrentDirectory({{'C', dir_.path()}});
+  EXPECT_EQ(names.resolve("..\\..\\..\\..\\TOP.TXT").path, "../../top.txt");
+  EXPECT_EQ(names.resolve("../../../../top.txt").path, "../../top.txt");
+  EXPECT_EQ(names.resolve("..\\CATS.DAT").path, "../cats.dat");
+  EXPECT_EQ(names.resolve(in("bbs/../top.txt")).path, in("bbs/../top.txt"));
+  names = NameResolver::forCurrentDirectory({{'C', in("bbs/sub")}});
+  EXPECT_EQ(names.resolve("..\\CATS.DAT").path, "CATS.DAT");
+  names = NameResolver::forCurrentDirectory({});
+  EXPECT_EQ(names.resolve("../../top.txt").path, "../../top.txt");
+  // Only a name on a mapped drive counts as one.
+  names = NameResolver::forCurrentDirectory({{'C', dir_.path()}});
+  EXPECT_TRUE(names.onMappedDrive("c:\\x"));
+  EXPECT_FALSE(names.onMappedDrive("D:\\x"));
+  EXPECT_FALSE(names.onMappedDrive("C"));
+}
+
+TEST(DosShortName, TheFormDosGivesALongerName) {
+  EXPECT_EQ(dosShortName("MASTERLIST.TXT"), "MASTERLI.TXT");
+  EXPECT_EQ(dosShortName("LIST.TEXT"), "LIST.TEX");
+  EXPECT_EQ(dosShortName("A.B.CDEF"), "A.B.CDE");
+  EXPECT_EQ(dosShortName("LONGERNAME"), "LONGERNA");
+  EXPECT_EQ(dosShortName("MLIST.TXT"), "MLIST.TXT");
+  EXPECT_EQ(dosShortName(".profile"), ".profile");
 }
 
 // Counts the looks into the directories.
