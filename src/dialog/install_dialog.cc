@@ -21,6 +21,20 @@ struct Question {
   std::string_view hints[4];
 };
 
+// The questions by their numbers, which are also their lines in kel_lst.cfg.
+enum QuestionNumber : int {
+  kBbsNameQuestion = 1,
+  kCategoryFileQuestion,
+  kKelFileQuestion,
+  kDirectoryTextFileQuestion,
+  kCompressedFileQuestion,
+  kCompressionQuestion,
+  kDeleteQuestion,
+  kBulletinQuestion,
+  kBbsAdQuestion,
+};
+static_assert(kBbsAdQuestion == kInstallQuestions);
+
 const Question kQuestions[kInstallQuestions] = {
     {"What is the name of your BBS?", {}},
     {"What is the path\\name of your Category File?", {}},
@@ -70,18 +84,18 @@ bool writeAnswers(const std::string answers[], const std::string& path, Journal*
 
 }  // namespace
 
-bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
-                      screen::Display* display, const std::string& configPath,
+bool runInstallDialog(const screen::Operator& op, int installWindow, const std::string& configPath,
                       DosReader& config, std::string* err, const NameResolver& names,
                       Journal* journal) {
+  screen::Screen& screen = op.screen;
   screen.selectWindow(installWindow);
   screen.showShadow();
   screen.clearWindow();
   const screen::Screen::Window& window = screen.window(installWindow);
 
   std::string answers[kInstallQuestions];
-  int q = 1;
-  while (q <= kInstallQuestions) {
+  int q = kBbsNameQuestion;
+  while (q <= kBbsAdQuestion) {
     const screen::ColourSet& colours = screen.colours();
     const Question& question = kQuestions[q - 1];
     screen.printInWindow(kTitleRow, kTitleCol, colours.normal, kTitle);
@@ -89,25 +103,27 @@ bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboar
     for (int i = 0; i < 4 && !question.hints[i].empty(); ++i)
       screen.printInWindow(kHintRow + i, kHintCol, colours.bright, question.hints[i]);
 
-    screen::Key end = screen::editField(screen, keyboard, display, window.top + kFieldRow,
-                                        window.left + kFieldCol, kFieldWidth, answers[q - 1],
-                                        colours.reverse);
+    screen::Key end = screen::editField(op, window.top + kFieldRow, window.left + kFieldCol,
+                                        kFieldWidth, answers[q - 1], colours.reverse);
     if (end.kind == screen::Key::Closed) {
       if (err) *err = kClosedReason;
       return false;
     }
 
-    // An empty answer steps back, so that for questions 3 and 4 the file of
-    // the answer before is tested again before the question is asked anew.
-    if (q < kInstallQuestions && answers[q - 1].empty()) --q;
+    // An empty answer steps back (all but the BBS ad's), so that when the
+    // KEL file's or the Directory Text File's question is left empty, the
+    // file of the answer before is tested again before it is asked anew.
+    if (q < kBbsAdQuestion && answers[q - 1].empty()) --q;
+    // The Category File and the KEL file must be there.
+    const bool namesAnInput = q == kCategoryFileQuestion || q == kKelFileQuestion;
     ResolvedName file;
-    if (q == 2 || q == 3) file = names.resolve(answers[q - 1]);
-    if ((q == 2 || q == 3) && !(file.ok() && fileExists(file.path))) {
+    if (namesAnInput) file = names.resolve(answers[q - 1]);
+    if (namesAnInput && !(file.ok() && fileExists(file.path))) {
       // An unmapped drive or an ambiguous name is told, or the operator
       // would look in vain for a file that is there.
       std::string message = "The path\\file " + answers[q - 1] + " does not exist";
       if (!file.ok()) message += ": " + file.error;
-      if (screen::messageBox(screen, keyboard, display, message).kind == screen::Key::Closed) {
+      if (screen::messageBox(op, message).kind == screen::Key::Closed) {
         if (err) *err = kClosedReason;
         return false;
       }

@@ -6,9 +6,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "platform/journal.h"
-#include "screen/display.h"
-#include "screen/keyboard.h"
-#include "screen/screen.h"
+#include "screen/operator.h"
 
 namespace kel {
 
@@ -25,8 +23,7 @@ constexpr int kInstallQuestions = 9;
 // False with *err when the input ends before the last answer (nothing is
 // written) or the file cannot be written or opened again (the system's
 // reason).
-bool runInstallDialog(screen::Screen& screen, int installWindow, screen::Keyboard& keyboard,
-                      screen::Display* display, const std::string& configPath,
+bool runInstallDialog(const screen::Operator& op, int installWindow, const std::string& configPath,
                       DosReader& config, std::string* err,
                       const NameResolver& names = NameResolver(), Journal* journal = nullptr);
 

@@ -145,15 +145,15 @@ bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_vi
                                         std::string* err) {
   for (int h = 0; h < kHolders; ++h) restore(static_cast<Holder>(h));
   if (!title_.empty() && title_.size() <= static_cast<size_t>(kCentreWidth)) {
-    LineHolder& h3 = holders_[H3];
+    LineHolder& title = holders_[kHeaderTitle];
     const int left = (kCentreWidth - static_cast<int>(title_.size())) / 2;
-    Line(h3.text).add(kVertical).add(' ', kCentreWidth).add(kVertical);
-    std::memcpy(h3.text + 1 + left, title_.data(), title_.size());
-    h3.length = kCentreWidth + 2;
+    Line(title.text).add(kVertical).add(' ', kCentreWidth).add(kVertical);
+    std::memcpy(title.text + 1 + left, title_.data(), title_.size());
+    title.length = kCentreWidth + 2;
   }
-  placeCentred(holders_[H2], bbsName);
-  placeCentred(holders_[H4], updateStamp);
-  for (Holder h : {H1, H2, H3, H4, H5}) writeHolder(h);
+  placeCentred(holders_[kHeaderName], bbsName);
+  placeCentred(holders_[kHeaderStamp], updateStamp);
+  for (Holder h : {kHeaderTop, kHeaderName, kHeaderTitle, kHeaderStamp, kHeaderBottom}) writeHolder(h);
   out_.newline();
   return written(err);
 }
@@ -187,16 +187,16 @@ bool DirectoryTextFile::writeCategorySection(
     const std::function<bool(std::string_view line)>& keep) {
   const CountText files(tally.files);
   const CountText bytes(tally.bytes);
-  place(holders_[C2], kDescriptionColumn, description, description.size());
+  place(holders_[kCategoryName], kDescriptionColumn, description, description.size());
 
   out_.newline();
-  for (Holder h : {C1, C2, C3}) writeHolder(h);
-  writeCountLine(C4, files, bytes);
-  for (Holder h : {C5, C6, C7}) writeHolder(h);
+  for (Holder h : {kCategoryTop, kCategoryName, kCategoryRule}) writeHolder(h);
+  writeCountLine(kCategoryCounts, files, bytes);
+  for (Holder h : {kColumnRule, kColumnNames, kCategoryBottom}) writeHolder(h);
   // Back to the templates, so that no value of this category shows in the
   // next one's box, however long it was.
-  restore(C2);
-  restore(C4);
+  restore(kCategoryName);
+  restore(kCategoryCounts);
 
   if (linesCopied) *linesCopied = 0;
   std::string reason;
@@ -224,17 +224,17 @@ bool DirectoryTextFile::writeListTotals(const Tally& bbsTally, std::string* err)
   const CountText bytes(bbsTally.bytes);
   if (!totalsName_.empty()) {
     // As the template, with the other name in its place.
-    LineHolder& t2 = holders_[T2];
-    Line(t2.text).add(kVertical).add(' ', kCentreWidth).add(kVertical);
-    std::memcpy(t2.text + 1, " Category  ", 11);
-    std::memcpy(t2.text + kDescriptionColumn, totalsName_.data(),
+    LineHolder& name = holders_[kTotalsName];
+    Line(name.text).add(kVertical).add(' ', kCentreWidth).add(kVertical);
+    std::memcpy(name.text + 1, " Category  ", 11);
+    std::memcpy(name.text + kDescriptionColumn, totalsName_.data(),
                 std::min<size_t>(totalsName_.size(), kCentreWidth + 1 - kDescriptionColumn));
-    t2.length = kCentreWidth + 2;
+    name.length = kCentreWidth + 2;
   }
   out_.newline();
-  for (Holder h : {T1, T2, T3}) writeHolder(h);
-  writeCountLine(T4, files, bytes);
-  writeHolder(T5);
+  for (Holder h : {kTotalsTop, kTotalsName, kTotalsRule}) writeHolder(h);
+  writeCountLine(kTotalsCounts, files, bytes);
+  writeHolder(kTotalsBottom);
   return written(err);
 }
 

@@ -90,11 +90,21 @@ class DirectoryTextFile {
   bool writeListTotals(const Tally& bbsTally, std::string* err);
 
  private:
-  enum Holder { H1, H2, H3, H4, H5, C1, C2, C3, C4, C5, C6, C7, T1, T2, T3, T4, T5, kHolders };
+  // The lines of the three boxes, in the order written (the templates'
+  // order): the header box with the BBS name, the title and the update
+  // stamp; the category box with the description and the counts over the
+  // column names; the totals box with its name and the counts.
+  enum Holder {
+    kHeaderTop, kHeaderName, kHeaderTitle, kHeaderStamp, kHeaderBottom,
+    kCategoryTop, kCategoryName, kCategoryRule, kCategoryCounts, kColumnRule, kColumnNames,
+    kCategoryBottom,
+    kTotalsTop, kTotalsName, kTotalsRule, kTotalsCounts, kTotalsBottom,
+    kHolders
+  };
 
   void restore(Holder h);
   void writeHolder(Holder h);
-  // C4 or T4 with its two counts; the byte count may run past the box.
+  // kCategoryCounts or kTotalsCounts with its two counts; the byte count may run past the box.
   void writeCountLine(Holder h, const CountText& files, const CountText& bytes);
   bool written(std::string* err) const;
 

@@ -277,8 +277,9 @@ class Run {
                  : "the set-up questions cannot be asked: " + env_.terminalProblem);
         return false;
       }
-      if (!runInstallDialog(status_.screen(), status_.installWindow(), *env_.keyboard,
-                            status_.display(), configName, config, &reason, names_, &journal_)) {
+      const screen::Operator op{status_.screen(), *env_.keyboard, status_.display()};
+      if (!runInstallDialog(op, status_.installWindow(), configName, config, &reason, names_,
+                            &journal_)) {
         report_->error = "set-up not completed: " + quoteName(configName) + ": " + reason;
         // The end of the run clears in the status screen's colours, not the
         // dialog window's.

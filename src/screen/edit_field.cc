@@ -15,8 +15,10 @@ void refuse(Keyboard& keyboard) {
 
 }  // namespace
 
-Key editField(Screen& screen, Keyboard& keyboard, Display* display, int row, int col,
-              int width, std::string& holder, uint8_t attr) {
+Key editField(const Operator& op, int row, int col, int width, std::string& holder, uint8_t attr) {
+  Screen& screen = op.screen;
+  Keyboard& keyboard = op.keyboard;
+  Display* display = op.display;
   width = std::clamp(width, 0, kCols - col);
   const uint8_t before = screen.cell(row, col).attr;
   const bool wasHidden = screen.cursor().hidden();

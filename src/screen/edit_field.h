@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/display.h"
-#include "screen/keyboard.h"
-#include "screen/screen.h"
+#include "screen/operator.h"
 
 namespace kel::screen {
 
@@ -23,9 +21,9 @@ constexpr int kHalfBlockStart = 4, kHalfBlockEnd = 7;
 // ahead and beeps. At the end the cells get back the attribute their first
 // cell had before, `holder` receives the text without its trailing blanks,
 // and the cursor is an underline with the visibility it had before.
-// `display` may be null; otherwise it is refreshed before every key read.
+// The operator's display, when there is one, is refreshed before every key
+// read.
 // Returns the key that ended the editing.
-Key editField(Screen& screen, Keyboard& keyboard, Display* display, int row, int col,
-              int width, std::string& holder, uint8_t attr);
+Key editField(const Operator& op, int row, int col, int width, std::string& holder, uint8_t attr);
 
 }  // namespace kel::screen

@@ -42,7 +42,10 @@ void putCells(Screen& screen, int row, int col, const Cell* cells, int count) {
 
 }  // namespace
 
-Key messageBox(Screen& screen, Keyboard& keyboard, Display* display, std::string_view text) {
+Key messageBox(const Operator& op, std::string_view text) {
+  Screen& screen = op.screen;
+  Keyboard& keyboard = op.keyboard;
+  Display* display = op.display;
   const std::vector<std::string_view> lines = breakLines(text, kMessageLineWidth);
   size_t longest = kMessageHint.size() + 2;
   for (std::string_view line : lines) longest = std::max(longest, line.size());

@@ -4,9 +4,7 @@
 
 #include <string_view>
 
-#include "screen/display.h"
-#include "screen/keyboard.h"
-#include "screen/screen.h"
+#include "screen/operator.h"
 
 namespace kel::screen {
 
@@ -21,7 +19,7 @@ constexpr int kMessageLineWidth = 70;
 // refused: type-ahead thrown away and a beep). Then puts back the cells the
 // box and its shadow covered and the cursor as it was; the selected window
 // stays selected. Returns the key that ended the wait (Key::Closed when the
-// input ended). `display` may be null.
-Key messageBox(Screen& screen, Keyboard& keyboard, Display* display, std::string_view text);
+// input ended).
+Key messageBox(const Operator& op, std::string_view text);
 
 }  // namespace kel::screen

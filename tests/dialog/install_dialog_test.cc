@@ -66,7 +66,7 @@ class InstallDialog : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(chdir(oldDir_), 0); }
 
   bool run(std::string* err) {
-    return runInstallDialog(screen_, window_, kb_, nullptr, "kel_lst.cfg", config_, err);
+    return runInstallDialog({screen_, kb_}, window_, "kel_lst.cfg", config_, err);
   }
   // The answers that the questions from `from` on accept at once.
   void answerFrom(int from) {
@@ -221,7 +221,7 @@ TEST_F(InstallDialog, InputFileThatIsNoFileIsAskedAgainAfterTheMessage) {
     for (int q = c.question + 1; q <= 9; ++q) kb.answer(q == 3 ? "KEL.DAT" : "x");
     DosReader config;
     std::string err;
-    ASSERT_TRUE(runInstallDialog(screen, window_, kb, nullptr, "kel_lst.cfg", config, &err)) << err;
+    ASSERT_TRUE(runInstallDialog({screen, kb}, window_, "kel_lst.cfg", config, &err)) << err;
     EXPECT_TRUE(showsText(kb.seen()[box], "The path\\file " + c.answer + " does not exist"));
     EXPECT_EQ(kb.beeps(), 1);
     EXPECT_EQ(question(kb.seen()[again]), c.question);
@@ -255,7 +255,7 @@ TEST_F(InstallDialog, InputFilesAreFoundAsDosNames) {
     for (int q = 3; q <= 9; ++q) kb.answer(q == 3 ? "kel.dat" : "x");
     DosReader config;
     std::string err;
-    ASSERT_TRUE(runInstallDialog(screen, window_, kb, nullptr, "kel_lst.cfg", config, &err, names))
+    ASSERT_TRUE(runInstallDialog({screen, kb}, window_, "kel_lst.cfg", config, &err, names))
         << err;
     if (!c.message.empty()) {
       for (const char* piece : c.message) EXPECT_TRUE(showsText(kb.seen()[next], piece)) << piece;
@@ -291,7 +291,7 @@ TEST_F(InstallDialog, EmptyAnswerTestsTheFileOfTheQuestionBeforeAgain) {
       for (int q = c.empty; q <= 9; ++q) kb.answer(q <= 3 ? good[q - 1] : "x");
       DosReader config;
       std::string err;
-      ASSERT_TRUE(runInstallDialog(screen, window_, kb, nullptr, "kel_lst.cfg", config, &err)) << err;
+      ASSERT_TRUE(runInstallDialog({screen, kb}, window_, "kel_lst.cfg", config, &err)) << err;
       EXPECT_TRUE(showsText(kb.seen()[next], "The path\\file " + file + " does not exist"));
       EXPECT_EQ(question(kb.seen()[asked]), c.empty - 1);
       EXPECT_TRUE(fieldEmpty(kb.seen()[asked]));
@@ -299,7 +299,7 @@ TEST_F(InstallDialog, EmptyAnswerTestsTheFileOfTheQuestionBeforeAgain) {
       for (int q = c.empty; q <= 9; ++q) kb.answer(q <= 3 ? good[q - 1] : "x");
       DosReader config;
       std::string err;
-      ASSERT_TRUE(runInstallDialog(screen, window_, kb, nullptr, "kel_lst.cfg", config, &err)) << err;
+      ASSERT_TRUE(runInstallDialog({screen, kb}, window_, "kel_lst.cfg", config, &err)) << err;
       EXPECT_EQ(question(kb.seen()[next]), c.empty);
       EXPECT_FALSE(showsText(kb.seen()[next], "does not exist"));
     }
@@ -320,7 +320,7 @@ TEST_F(InstallDialog, InputEndingBeforeTheLastAnswerWritesNothing) {
 TEST_F(InstallDialog, UnwritableFileIsAnErrorWithTheSystemsReason) {
   answerFrom(1);
   std::string err;
-  EXPECT_FALSE(runInstallDialog(screen_, window_, kb_, nullptr, "NODIR/kel_lst.cfg", config_, &err));
+  EXPECT_FALSE(runInstallDialog({screen_, kb_}, window_, "NODIR/kel_lst.cfg", config_, &err));
   EXPECT_EQ(err, systemReason(ENOENT));
   EXPECT_FALSE(config_.isOpen());
   EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR"}));

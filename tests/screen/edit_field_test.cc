@@ -96,7 +96,7 @@ TEST(EditField, KeySequences) {
     script(kb, c.keys);
     kb.press(Key::Enter);
     std::string holder = "old";
-    Key end = editField(s, kb, nullptr, kRow, kCol, kWidth, holder, kReverse);
+    Key end = editField({s, kb}, kRow, kCol, kWidth, holder, kReverse);
     EXPECT_EQ(end.kind, Key::Enter);
     EXPECT_EQ(holder, c.text);
     const Screen& atEnter = kb.seen().back();
@@ -117,7 +117,7 @@ TEST(EditField, EscAndClosedEndTheEditingKeepingTheText) {
     ScriptedKeyboard kb(s);
     kb.type("keep  ").press(last).type("never read");
     std::string holder;
-    EXPECT_EQ(editField(s, kb, nullptr, kRow, kCol, kWidth, holder, kReverse).kind, last);
+    EXPECT_EQ(editField({s, kb}, kRow, kCol, kWidth, holder, kReverse).kind, last);
     EXPECT_EQ(holder, "keep");
     EXPECT_FALSE(kb.finished());
   }
@@ -132,7 +132,7 @@ TEST(EditField, CellsColoursAndCursor) {
   kb.type("ab").press(Key::Ins).press(Key::Enter);
   testing::RecordingDisplay display;
   std::string holder;
-  editField(s, kb, &display, kRow, kCol, kWidth, holder, kReverse);
+  editField({s, kb, &display}, kRow, kCol, kWidth, holder, kReverse);
   EXPECT_EQ(display.forced(), 4);  // before every read
 
   // At the start: the blank field in the reverse colour, a visible underline

@@ -33,7 +33,7 @@ TEST(MessageBox, ShowsCentredBoxAndPutsBackWhatItCovered) {
   ScriptedKeyboard kb(s);
   kb.press(testing::charKey('y')).press(Key::Other).press(Key::Esc);
   const std::string text = "The path\\file C:\\BBS\\CATS.TXT does not exist";
-  EXPECT_EQ(messageBox(s, kb, nullptr, text).kind, Key::Esc);
+  EXPECT_EQ(messageBox({s, kb}, text).kind, Key::Esc);
   EXPECT_EQ(kb.beeps(), 2);
   EXPECT_EQ(kb.discards(), 2);
 
@@ -78,7 +78,7 @@ TEST(MessageBox, LongTextIsBrokenIntoLinesInsideTheScreen) {
   ScriptedKeyboard kb(s);
   kb.press(Key::Enter);
   const std::string name(52, 'N');
-  EXPECT_EQ(messageBox(s, kb, nullptr, "The path\\file " + name + " does not exist").kind, Key::Enter);
+  EXPECT_EQ(messageBox({s, kb}, "The path\\file " + name + " does not exist").kind, Key::Enter);
   const Screen& shown = kb.seen().front();
   bool sawName = false, sawTail = false;
   for (int r = 0; r < kRows; ++r) {
