@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
 #include <string>
 
 #include "dialog/install_dialog.h"
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
 #include "settings/settings.h"
+#include "support/end_to_end.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
@@ -23,28 +22,9 @@ using screen::Screen;
 using testing::rowText;
 using testing::ScriptedKeyboard;
 
-const char* const kPrompts[9] = {
-    "What is the name of your BBS?",
-    "What is the path\\name of your Category File?",
-    "What is the path\\name of your KEL file?",
-    "What is the path\\name for the Directory Text File?",
-    "What is the path\\name for the compressed File?",
-    "What type of file compression do you want?",
-    "Do you with to delete the Text file after compression?",
-    "What is the path\\name for your bulletin?",
-    "What is the path\\name of your BBS ad?",
-};
+const auto& kPrompts = testing::kInstallPrompts;
 constexpr uint8_t kNormal = 0x4E, kReverse = 0x74, kBright = 0x4F, kBlue = 0x1F;
 
-std::set<std::string> namesIn(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
 
 // The dialog runs in a scratch directory holding the board's two input
 // files, on a screen set up as the status screen sets it up.
@@ -175,7 +155,7 @@ TEST_F(InstallDialog, WritesTheAnswersAsTypedAndOpensTheFile) {
   EXPECT_TRUE(kb_.finished());
 
   EXPECT_EQ(testing::readFile("kel_lst.cfg"), testing::readFile(KEL_TEST_DATA "/dialog/golden/install_answers.cfg"));
-  EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR", "kel_lst.cfg"}));
+  EXPECT_EQ(testing::listDir(dir_.path()), (std::vector<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR", "kel_lst.cfg"}));
 
   ASSERT_TRUE(config_.isOpen());
   Settings settings;
@@ -314,7 +294,7 @@ TEST_F(InstallDialog, InputEndingBeforeTheLastAnswerWritesNothing) {
   EXPECT_FALSE(run(&err));
   EXPECT_FALSE(err.empty());
   EXPECT_FALSE(config_.isOpen());
-  EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR"}));
+  EXPECT_EQ(testing::listDir(dir_.path()), (std::vector<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR"}));
 }
 
 TEST_F(InstallDialog, UnwritableFileIsAnErrorWithTheSystemsReason) {
@@ -323,7 +303,7 @@ TEST_F(InstallDialog, UnwritableFileIsAnErrorWithTheSystemsReason) {
   EXPECT_FALSE(runInstallDialog({screen_, kb_}, window_, "NODIR/kel_lst.cfg", config_, &err));
   EXPECT_EQ(err, systemReason(ENOENT));
   EXPECT_FALSE(config_.isOpen());
-  EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR"}));
+  EXPECT_EQ(testing::listDir(dir_.path()), (std::vector<std::string>{"CATS.TXT", "KEL.DAT", "SUBDIR"}));
 }
 
 }  // namespace

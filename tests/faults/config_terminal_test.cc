@@ -9,6 +9,7 @@
 
 #include "faults/faults_support.h"
 #include "terminal/pty_support.h"
+#include "support/end_to_end.h"
 
 namespace kel::faults {
 namespace {
@@ -41,15 +42,7 @@ TEST(ConfigurationOnATerminal, Unreadable) {
 
 // Answers the nine set-up questions.
 void answerAll(test::PtyTerminal& term) {
-  const char* prompts[] = {"What is the name of your BBS?",
-                           "What is the path\\name of your Category File?",
-                           "What is the path\\name of your KEL file?",
-                           "What is the path\\name for the Directory Text File?",
-                           "What is the path\\name for the compressed File?",
-                           "What type of file compression do you want?",
-                           "Do you with to delete the Text file after compression?",
-                           "What is the path\\name for your bulletin?",
-                           "What is the path\\name of your BBS ad?"};
+  const auto& prompts = testing::kInstallPrompts;
   const char* answers[] = {"Faults Test BBS", "CATS.DAT", "KEL.DAT", "MLIST.TXT", "MLIST",
                            "z", "n", "BULLET1.TXT", "AD.TXT"};
   for (int q = 0; q < 9; ++q) {

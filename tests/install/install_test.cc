@@ -69,12 +69,6 @@ std::vector<std::string> filesUnder(const fs::path& root) {
   return names;
 }
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Sets line `n` (from 1) of a CR LF file.
 void setLine(const fs::path& file, int n, const std::string& value) {
@@ -150,7 +144,7 @@ TEST_F(Install, PutsEveryFileWhereItBelongs) {
       {(kDocDir / "LICENSE").string(), "LICENSE"},
   };
   for (const char* example : {"demo", "systemd"}) {
-    for (const std::string& f : namesIn(kSource / "examples" / example)) {
+    for (const std::string& f : kel::testing::listDir(kSource / "examples" / example)) {
       copies.push_back({(kDocDir / "examples" / example / f).string(),
                         fs::path("examples") / example / f});
     }
@@ -185,7 +179,7 @@ TEST_F(Install, TheInstalledProgramRunsTheDemoWithEachArchiver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
     fs::path dir = board(std::string("demo_") + c.letter, demo());
-    std::vector<std::string> before = namesIn(dir);
+    std::vector<std::string> before = kel::testing::listDir(dir);
     setLine(dir / "kel_lst.cfg", 6, c.letter);
 
     Outcome o = run(dir, program());
@@ -198,7 +192,7 @@ TEST_F(Install, TheInstalledProgramRunsTheDemoWithEachArchiver) {
     EXPECT_EQ(archive.substr(c.magicAt, c.magic.size()), c.magic);
     before.insert(before.end(), {"BULLET1.TXT", "MLIST.TXT", c.archive});
     std::sort(before.begin(), before.end());
-    EXPECT_EQ(namesIn(dir), before);  // no work file or temporary left
+    EXPECT_EQ(kel::testing::listDir(dir), before);  // no work file or temporary left
   }
 }
 
@@ -230,7 +224,7 @@ TEST_F(Install, TheHelpersBesideTheProgramComeFirst) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
             "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
-  EXPECT_EQ(namesIn(dir), namesIn(demo()));
+  EXPECT_EQ(kel::testing::listDir(dir), kel::testing::listDir(demo()));
 }
 
 // The summary must fit one 80 x 25 screen with the prompt below it.

@@ -76,12 +76,7 @@ class FinishRunTest : public ::testing::Test {
     doc.writer.borrow(doc.file.fd());
     doc.writer.write(text);
   }
-  static std::vector<std::string> files() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  static std::vector<std::string> files() { return testing::listDir("."); }
 
   testing::ScratchDir dir_{"finish"};
   Journal journal_;

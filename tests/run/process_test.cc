@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "kel_version.h"
+#include "support/end_to_end.h"
 #include "support/fakes.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
@@ -17,7 +18,6 @@
 namespace kel::testing {
 namespace {
 
-const fs::path kProgram = fs::path(KEL_BIN_DIR) / "kel_lst";
 const fs::path kDemo = fs::path(KEL_SOURCE_DIR) / "examples" / "demo";
 const fs::path kGolden = fs::path(KEL_TEST_DATA) / "run" / "golden";
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/end_to_end.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "terminal/pty_support.h"
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(KEL_BIN_DIR) + "/kel_lst";
+const std::string kProgram = testing::kProgram.string();
 const fs::path kDemo = fs::path(KEL_SOURCE_DIR) / "examples" / "demo";
 const fs::path kDemoDocuments = fs::path(KEL_TEST_DATA) / "run" / "golden" / "demo" / "expected";
 
@@ -148,10 +149,7 @@ TEST(InstallDialogEndToEnd, SignalDuringTheQuestionsWritesNothing) {
   EXPECT_EQ(t.waitExit(), 128 + SIGTERM);
   EXPECT_FALSE(t.altScreen());
   EXPECT_TRUE(t.canonicalEcho());
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"CATS.DAT", "KEL.DAT"}));
+  EXPECT_EQ(testing::listDir(dir.path()), (std::vector<std::string>{"CATS.DAT", "KEL.DAT"}));
 }
 
 }  // namespace

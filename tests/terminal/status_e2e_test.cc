@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/end_to_end.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "terminal/pty_support.h"
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = std::string(KEL_BIN_DIR) + "/kel_lst";
+const std::string kProgram = testing::kProgram.string();
 const fs::path kDemo = fs::path(KEL_SOURCE_DIR) / "examples" / "demo";
 const fs::path kDemoDocuments = fs::path(KEL_TEST_DATA) / "run" / "golden" / "demo" / "expected";
 constexpr char kCredit[] = "Linux edition - free for every sysop to use and share";
