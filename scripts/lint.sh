@@ -1,7 +1,10 @@
 #!/bin/sh
 # Checks the tracked text files: no blank at a line's end, no tab (but the
 # Makefile's recipe lines), a newline at the end. Golden files, board data
-# and fuzz inputs hold their bytes on purpose and are left out.
+# and fuzz inputs hold their bytes on purpose and are left out. Then the
+# messages of the commits made after the base below (the history before it
+# stays as it was written): a subject of at most 72 characters, and a blank
+# line between it and a body.
 #
 #   scripts/lint.sh
 set -eu
@@ -31,6 +34,23 @@ $found"
   if [ -s "$f" ] && [ "$(tail -c 1 "$f" | od -An -c | tr -d ' ')" != '\n' ]; then
     report "no newline at the end of $f"
   fi
+done
+
+# The last commit whose message was not checked.
+base=e1d97d1b3d8e979921d667095158a849c269aa99
+if git rev-parse -q --verify "$base^{commit}" >/dev/null 2>&1; then
+  commits=$(git rev-list "$base..HEAD")
+else
+  commits=$(git rev-list -1 HEAD)  # a shallow clone: the newest commit alone
+fi
+for c in $commits; do
+  message=$(git log -1 --format=%B "$c")
+  subject=$(printf '%s\n' "$message" | sed -n 1p)
+  length=$(printf '%s' "$subject" | LC_ALL=C.UTF-8 wc -m)
+  short=$(git rev-parse --short "$c")
+  [ "$length" -le 72 ] || report "commit $short: subject of $length characters (at most 72): $subject"
+  second=$(printf '%s\n' "$message" | sed -n 2p)
+  [ -z "$second" ] || report "commit $short: no blank line between the subject and the body: $subject"
 done
 
 exit $status
