@@ -73,7 +73,9 @@ bool writableByOthers(const std::string& path);
 
 // Gives the file open as `fd` the permission bits of the file at `model`
 // and, when run as root, its owner and group. Nothing when `model` does not
-// exist. False with the reason when a change fails.
+// exist, nor where the file system keeps no owner or mode (FAT, some FUSE
+// and network mounts), as for a copy. False with the reason when a change
+// fails otherwise.
 bool copyOwnerAndMode(int fd, const std::string& model, std::string* err);
 
 // Why `path` could not be replaced by renaming a file over it, or empty

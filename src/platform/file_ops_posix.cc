@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -124,15 +125,42 @@ bool followLinks(const std::string& path, std::string* resolved, std::string* er
   return false;
 }
 
+namespace {
+
+// True when the change of owner or mode failed because the file system
+// keeps none (FAT, exFAT, some FUSE and network mounts): there is nothing
+// to keep, as for a copy. A refusal (EPERM) counts so only on such file
+// systems; elsewhere it is a real one.
+bool keepsNoOwnerOrMode(int fd, int error) {
+  if (error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS) return true;
+  if (error != EPERM) return false;
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  constexpr unsigned long kNoOwners[] = {
+      0x4d44,      // MSDOS_SUPER_MAGIC: FAT
+      0x2011BAB0,  // exFAT
+      0x65735546,  // FUSE
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x5346544e,  // NTFS
+  };
+  for (unsigned long magic : kNoOwners) {
+    if (static_cast<unsigned long>(fs.f_type) == magic) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool copyOwnerAndMode(int fd, const std::string& model, std::string* err) {
   struct stat st;
   if (stat(model.c_str(), &st) != 0) return true;
   // The owner first: a change of owner clears the set-ID bits.
-  if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) {
+  if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0 && !keepsNoOwnerOrMode(fd, errno)) {
     if (err) *err = systemReason(errno);
     return false;
   }
-  if (fchmod(fd, st.st_mode & 07777) != 0) {
+  if (fchmod(fd, st.st_mode & 07777) != 0 && !keepsNoOwnerOrMode(fd, errno)) {
     if (err) *err = systemReason(errno);
     return false;
   }
