@@ -25,6 +25,7 @@ done
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/kel_lst usr/share/man/man1/kel_lst.1.gz usr/share/doc/kel-lst/copyright \
   usr/share/doc/kel-lst/changelog.Debian.gz \
+  usr/share/doc/kel-lst/kel_lst-list.schema.json \
   usr/share/doc/kel-lst/examples/demo/kel_lst.cfg \
   usr/share/doc/kel-lst/examples/systemd/kel-lst.service \
   usr/share/doc/kel-lst/examples/systemd/kel-lst.timer \

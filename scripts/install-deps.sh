@@ -12,7 +12,7 @@ case "${1:-}" in
   --deb) packages="$program dpkg-dev file faketime lintian" ;;
   *)
     packages="$program libgtest-dev libgmock-dev googletest libvterm-dev
-faketime unzip lhasa nomarch unar valgrind mandoc"
+faketime unzip lhasa nomarch unar valgrind mandoc tidy python3-jsonschema chromium"
     if [ "${1:-}" = "--fuzz" ]; then
       packages="$packages clang libclang-rt-dev"
     fi

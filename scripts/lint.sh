@@ -1,17 +1,17 @@
 #!/bin/sh
 # Checks the tracked text files: no blank at a line's end, no tab (but the
-# Makefile's recipe lines), a newline at the end. Golden files, board data
-# and fuzz inputs hold their bytes on purpose and are left out. Then the
-# messages of the commits made after the base below (the history before it
-# stays as it was written): a subject of at most 72 characters, and a blank
-# line between it and a body.
+# Makefile's recipe lines), a newline at the end. Golden files, board data,
+# fuzz inputs and pictures hold their bytes on purpose and are left out.
+# Then the messages of the commits made after the base below (the history
+# before it stays as it was written): a subject of at most 72 characters,
+# and a blank line between it and a body.
 #
 #   scripts/lint.sh
 set -eu
 cd "$(dirname "$0")/.."
 
 files=$(git ls-files | grep -v -E \
-  '(^|/)golden/|^tests/fuzz/(corpus|regressions)/|^tests/faults/board/|^examples/demo/')
+  '(^|/)golden/|^tests/fuzz/(corpus|regressions)/|^tests/faults/board/|^examples/demo/|\.png$')
 
 status=0
 report() {

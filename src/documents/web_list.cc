@@ -46,7 +46,7 @@ constexpr const char* kStyle =
     "body{font-family:system-ui,sans-serif;line-height:1.4;margin:0 auto;max-width:62em;"
     "padding:0 .8em;color:#111;background:#fff}\n"
     "h1{margin-bottom:0}\n"
-    "pre{overflow-x:auto;background:#f4f4f4;padding:.5em;font-size:.85em}\n"
+    "pre{overflow-x:auto;background:#f4f4f4;padding:.5em;font-size:.85em;line-height:1.2}\n"
     "nav ol{padding-left:1.5em}\n"
     "table{border-collapse:collapse;width:100%}\n"
     "th,td{text-align:left;vertical-align:top;padding:.15em .5em;border-bottom:1px solid #ddd}\n"

@@ -49,4 +49,18 @@ std::optional<LocalDate> parseIsoDate(std::string_view text) {
   return d;
 }
 
+LocalDate daysBefore(const LocalDate& day, int days) {
+  LocalDate d = day;
+  while (days >= d.day) {
+    days -= d.day;
+    if (--d.month == 0) {
+      d.month = 12;
+      --d.year;
+    }
+    d.day = daysIn(d.month, d.year);
+  }
+  d.day -= days;
+  return d;
+}
+
 }  // namespace kel

@@ -19,4 +19,7 @@ std::optional<LocalDate> fileLineDate(std::string_view line);
 // other text or a day the calendar does not have.
 std::optional<LocalDate> parseIsoDate(std::string_view text);
 
+// The day `days` days before `day` (--new-since=7).
+LocalDate daysBefore(const LocalDate& day, int days);
+
 }  // namespace kel

@@ -1,7 +1,7 @@
 #include "listing/web_lists.h"
 
 #include "input/kel_file.h"
-#include "listing/new_files_list.h"
+#include "input/file_dates.h"
 
 namespace kel {
 

@@ -149,7 +149,7 @@ std::string replayProblemText(const ReplayProblem& p) {
 
 std::vector<PendingDocument*> EndOfRun::documents() {
   std::vector<PendingDocument*> docs = {&list, &bulletin};
-  for (PendingDocument* extra : {&utf8Copy, &newList}) {
+  for (PendingDocument* extra : {&utf8Copy, &newList, &html, &json}) {
     if (!extra->target.empty()) docs.push_back(extra);
   }
   return docs;

@@ -37,9 +37,12 @@ struct EndOfRun {
   PendingDocument list;             // the Directory Text File
   PendingDocument bulletin;
   // Written only when the command line asks (a target left empty is not):
-  // the list's UTF-8 copy and the new-files list. Never archived.
+  // the list's UTF-8 copy, the new-files list, the web page and the JSON.
+  // Never archived.
   PendingDocument utf8Copy;
   PendingDocument newList;
+  PendingDocument html;
+  PendingDocument json;
   // Every document of the run, in the order they are put in place.
   std::vector<PendingDocument*> documents();
   // The category passes' work files, named once the passes may have made

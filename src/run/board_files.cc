@@ -90,7 +90,7 @@ bool dosTwins(const std::string& a, const std::string& b) {
 
 std::vector<const OutputFile*> BoardFiles::documents() const {
   std::vector<const OutputFile*> docs = {&list, &bulletin};
-  for (const OutputFile* extra : {&utf8Copy, &newList}) {
+  for (const OutputFile* extra : {&utf8Copy, &newList, &html, &json}) {
     if (extra->used()) docs.push_back(extra);
   }
   return docs;
@@ -106,8 +106,8 @@ bool findConfigFile(const NameResolver& names, BoardFiles* files, std::string* e
   return true;
 }
 
-bool resolveBoardFiles(const Settings& s, const NameResolver& names, const std::string& utf8Copy,
-                       const std::string& newList, BoardFiles* files, std::string* err) {
+bool resolveBoardFiles(const Settings& s, const NameResolver& names,
+                       const CommandLineDocuments& extra, BoardFiles* files, std::string* err) {
   auto resolve = [&](Settings::Line line, std::string* out, bool directoryOnly = false) {
     std::string name = s.fileName(line);
     ResolvedName r = directoryOnly ? names.resolveDirectory(name) : names.resolve(name);
@@ -160,8 +160,10 @@ bool resolveBoardFiles(const Settings& s, const NameResolver& names, const std::
     *out = outputFile(std::move(r.path), option);
     return true;
   };
-  return commandLineFile(utf8Copy, "--utf8", &files->utf8Copy) &&
-         commandLineFile(newList, "--new-list", &files->newList) &&
+  return commandLineFile(extra.utf8Copy, "--utf8", &files->utf8Copy) &&
+         commandLineFile(extra.newList, "--new-list", &files->newList) &&
+         commandLineFile(extra.html, "--html", &files->html) &&
+         commandLineFile(extra.json, "--json", &files->json) &&
          resolve(Settings::kCategoryFilePath, &files->categoryFile) &&
          resolve(Settings::kKelFilePath, &files->kelFile) &&
          document(Settings::kDirectoryTextFilePath, &files->list) &&
@@ -180,6 +182,8 @@ bool checkFileRoles(const BoardFiles& files, const std::vector<std::string>& con
   };
   if (files.utf8Copy.used()) outputs.push_back({"the UTF-8 copy", files.utf8Copy.name});
   if (files.newList.used()) outputs.push_back({"the new-files list", files.newList.name});
+  if (files.html.used()) outputs.push_back({"the web page", files.html.name});
+  if (files.json.used()) outputs.push_back({"the JSON list", files.json.name});
   // The archiver writes through a link, as the documents are written.
   if (files.archive.used()) outputs.push_back({"the archive", files.archive.name});
   std::vector<NamedFile> inputs = {

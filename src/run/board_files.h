@@ -35,7 +35,9 @@ struct BoardFiles {
   std::string compressed;  // its directory resolved; the archiver adds the extension
   std::string holdFile = kHoldFile, newFile = kNewFile;
   OutputFile list, bulletin;
-  OutputFile utf8Copy, newList;  // from the command line, when asked for
+  // From the command line, when asked for: the UTF-8 copy, the new-files
+  // list, the web page and the JSON.
+  OutputFile utf8Copy, newList, html, json;
   // The file the archiver updates, found as it finds it (last night's
   // mlist.zip for MLIST); unused when no archiver is chosen.
   OutputFile archive;
@@ -50,10 +52,13 @@ struct BoardFiles {
 bool findConfigFile(const NameResolver& names, BoardFiles* files, std::string* err);
 
 // Every name of the settings, and the work files, resolved once before any
-// file is touched; `utf8Copy` and `newList` (empty: not asked for) are the
-// host's own names. The error names the setting.
-bool resolveBoardFiles(const Settings& s, const NameResolver& names, const std::string& utf8Copy,
-                       const std::string& newList, BoardFiles* files, std::string* err);
+// file is touched; the command line's documents (empty: not asked for)
+// are the host's own names. The error names the setting.
+struct CommandLineDocuments {
+  std::string utf8Copy, newList, html, json;
+};
+bool resolveBoardFiles(const Settings& s, const NameResolver& names,
+                       const CommandLineDocuments& extra, BoardFiles* files, std::string* err);
 
 // A slip in the settings must never overwrite the board's own files: the
 // documents and the archive may not be an input, a work file or each other,

@@ -113,6 +113,12 @@ void listResolvedNames(const Settings& settings, const BoardFiles& files, CheckF
     if (s.place == settingPlace(Settings::kBbsAdPath) && settings.bbsAdUsed()) file = &files.bbsAd;
     if (file) s.resolved = absolute(*file);
   }
+  // The command line's documents after the settings' (the list and the
+  // bulletin come first).
+  const std::vector<const OutputFile*> docs = files.documents();
+  for (size_t i = 2; i < docs.size(); ++i) {
+    f->settings.push_back({docs[i]->origin, docs[i]->name, absolute(docs[i]->name)});
+  }
 }
 
 void listInputs(const std::string& categoryFile, const CategoryFileRead& categories,

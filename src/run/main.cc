@@ -40,14 +40,14 @@ void printUsage(std::FILE* to) {
       "      --drive C:=DIR    DOS names on drive C: (C:\\BBS\\CATS.DAT) are in DIR\n"
       "      --verbose         progress by category and a summary on standard error\n"
       "      --utf8=FILE       also the list in UTF-8 (LF line ends): --utf8=files.txt\n"
-      "      --new-since=DATE  with --new-list=FILE: also write FILE, a list of only\n"
-      "      --new-list=FILE   the files dated DATE or later (--new-since=2026-12-01)\n"
+      "      --html=FILE       also the list as a web page: --html=files.html\n"
+      "      --json=FILE       also the list as JSON: --json=files.json\n"
+      "      --new-since=DATE  with --new-list=FILE: also FILE, only files of DATE or\n"
+      "      --new-list=FILE   later (--new-since=2026-12-01, or 7 for 7 days ago)\n"
       "      --strict          any warning fails the run; last night's documents stay\n"
-      "  -h, --help            show this text\n"
-      "      --version         show the version\n"
-      "Exit status: 0 the run completed (warnings on standard error), 1 it failed\n"
-      "(the reason on standard error; last night's documents stay), 2 a bad command\n"
-      "line. See kel_lst(1).\n",
+      "  -h, --help            show this text (--version: the version)\n"
+      "Exit status: 0 done (warnings on standard error), 1 failed (the reason on\n"
+      "standard error; last night's documents stay), 2 bad usage. See kel_lst(1).\n",
       to);
 }
 
@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
     std::fputs("Usage: kel_lst [OPTION]... (try kel_lst --help)\n", stderr);
     return commandLine.exitStatus;
   }
+  kel::SystemClock clock;
+  kel::resolveNewSince(commandLine.options, clock.now().date);
   const kel::RunOptions& options = commandLine.options;
   if (options.help) {
     printUsage(stdout);
@@ -118,7 +120,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<kel::screen::Terminal> terminal =
       options.check ? nullptr : kel::screen::openTerminal(&noTerminal);
   kel::StatusScreen status(screen, terminal.get());
-  kel::SystemClock clock;
   kel::ShellInterpreter shell(kel::helperDirectory(KEL_HELPERS_FROM_BIN));
   kel::RunEnvironment env{clock, shell, status, terminal.get()};
   env.terminalProblem = noTerminal;

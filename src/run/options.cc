@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "input/file_dates.h"
 
@@ -31,6 +32,18 @@ std::string optionText(char** argv) {
   return word;
 }
 
+// "7": days before today, up to about a thousand years.
+std::optional<int> parseDays(std::string_view text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int days = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    days = days * 10 + (c - '0');
+  }
+  if (days > 366000) return std::nullopt;
+  return days;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char** argv) {
@@ -44,6 +57,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"utf8", required_argument, nullptr, 'U'},
       {"new-since", required_argument, nullptr, 'S'},
       {"new-list", required_argument, nullptr, 'N'},
+      {"html", required_argument, nullptr, 'H'},
+      {"json", required_argument, nullptr, 'J'},
       {"strict", no_argument, nullptr, 'W'},
       {"check", no_argument, nullptr, 'K'},
       {nullptr, 0, nullptr, 0},
@@ -93,10 +108,18 @@ CommandLine parseCommandLine(int argc, char** argv) {
         break;
       case 'S':
         cl.options.newSince = parseIsoDate(optarg);
-        if (!cl.options.newSince) {
+        cl.options.newSinceDays = parseDays(optarg);
+        if (!cl.options.newSince && !cl.options.newSinceDays) {
           return usageError(cl, std::string("--new-since ") + optarg +
-                                     ": not a day written as YYYY-MM-DD");
+                                     ": not a day written as YYYY-MM-DD, nor a number of days");
         }
+        break;
+      case 'H':
+      case 'J':
+        if (*optarg == '\0') {
+          return usageError(cl, c == 'H' ? "empty file name: --html" : "empty file name: --json");
+        }
+        (c == 'H' ? cl.options.html : cl.options.json) = optarg;
         break;
       case 'K':
         cl.options.check = true;
@@ -117,11 +140,15 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (optind < argc) return unexpected(cl, argv[optind]);
   // Only --help and --version stand without a run.
   if (!cl.options.help && !cl.options.version &&
-      cl.options.newSince.has_value() != !cl.options.newList.empty()) {
-    return usageError(cl, cl.options.newSince ? "--new-since needs --new-list FILE"
-                                               : "--new-list needs --new-since DATE");
+      (cl.options.newSince || cl.options.newSinceDays) == cl.options.newList.empty()) {
+    return usageError(cl, cl.options.newList.empty() ? "--new-since needs --new-list FILE"
+                                                      : "--new-list needs --new-since DATE");
   }
   return cl;
+}
+
+void resolveNewSince(RunOptions& options, const LocalDate& today) {
+  if (options.newSinceDays) options.newSince = daysBefore(today, *options.newSinceDays);
 }
 
 }  // namespace kel

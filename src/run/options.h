@@ -29,8 +29,13 @@ struct RunOptions {
   // --check: read everything, write nothing, report on standard output.
   bool check = false;
   // --new-since DATE --new-list FILE, both or neither: the new-files list.
+  // DATE may be a number of days before today, made a day by
+  // resolveNewSince.
   std::optional<LocalDate> newSince;
+  std::optional<int> newSinceDays;
   std::string newList;
+  // --html FILE, --json FILE: the list for the board's web site.
+  std::string html, json;
   // Any warning fails the run, before the documents are put in place: for
   // a cron job judged by its exit status.
   bool strict = false;
@@ -46,5 +51,8 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(int argc, char **argv);
+
+// --new-since's number of days as the day it names, counted from `today`.
+void resolveNewSince(RunOptions& options, const LocalDate& today);
 
 }  // namespace kel

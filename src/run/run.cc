@@ -14,6 +14,7 @@
 #include "input/kel_file.h"
 #include "listing/category_pass.h"
 #include "listing/new_files_list.h"
+#include "listing/web_lists.h"
 #include "listing/category_records.h"
 #include "packaging/archiver.h"
 #include "packaging/finish_run.h"
@@ -24,6 +25,7 @@
 #include "platform/signals.h"
 #include "run/board_files.h"
 #include "documents/utf8_copy.h"
+#include "documents/web_list.h"
 #include "settings/settings.h"
 #include "text/message_text.h"
 
@@ -306,9 +308,10 @@ class Run {
 
   // Every name of the settings, once, before any file is touched.
   bool resolveSettings() {
-    return resolveBoardFiles(settings_, names_, options_.utf8Copy,
-                             options_.newSince ? options_.newList : std::string(), &files_,
-                             &report_->error);
+    return resolveBoardFiles(settings_, names_,
+                             {options_.utf8Copy, options_.newSince ? options_.newList : "",
+                              options_.html, options_.json},
+                             &files_, &report_->error);
   }
 
   // What the end of the run takes from the settings.
@@ -362,8 +365,14 @@ class Run {
       if (!createDocument(end_.newList, files_.newList, journal_, &report_->error)) return false;
       newList_.emplace(end_.newList.writer, end_.newList.target, *options_.newSince);
     }
-    std::string stamp = makeUpdateStamp(env_.clock);
+    if (!startWebLists()) return false;
+    const LocalMoment now = env_.clock.now();
+    std::string stamp = makeUpdateStamp(now);
     std::string* err = &report_->error;
+    const WebStamp webStamp{stamp, isoStamp(now)};
+    for (WebList* w : web_) {
+      if (!w->writeHeader(settings_.bbsName(), webStamp, err)) return false;
+    }
     if (!list_->writeListHeader(settings_.bbsName(), stamp, err) ||
         (newList_ && !newList_->writeListHeader(settings_.bbsName(), stamp, err)) ||
         !writeBulletinHeader(end_.bulletin.writer, end_.bulletin.target, settings_.bbsName(),
@@ -371,12 +380,36 @@ class Run {
       return false;
     }
     if (settings_.bbsAdUsed()) {
-      if (!list_->copyBbsAd(files_.bbsAd, report_->warnings, err)) return false;
+      auto toTheWeb = [this](std::string_view row) {
+        for (WebList* w : web_) w->addAdRow(row);
+      };
+      if (!list_->copyBbsAd(files_.bbsAd, report_->warnings, err,
+                            web_.empty() ? nullptr : std::function(toTheWeb))) {
+        return false;
+      }
       // An ad the master list could not read is not tried again.
       if (newList_ && report_->warnings.count(WarningKind::kBbsAd) == 0 &&
           !newList_->copyBbsAd(files_.bbsAd, report_->warnings, err)) {
         return false;
       }
+    }
+    // The page's index: every count is known from the one read.
+    for (WebList* w : web_) {
+      for (size_t i = 0; i < categories_.entries.size(); ++i) {
+        w->addIndexEntry(i, webCategoryOf(categories_.entries[i], records_.tally(i)));
+      }
+    }
+    return true;
+  }
+
+  bool startWebLists() {
+    if (files_.html.used()) {
+      if (!createDocument(end_.html, files_.html, journal_, &report_->error)) return false;
+      web_.push_back(&html_.emplace(end_.html.writer, end_.html.target));
+    }
+    if (files_.json.used()) {
+      if (!createDocument(end_.json, files_.json, journal_, &report_->error)) return false;
+      web_.push_back(&json_.emplace(end_.json.writer, end_.json.target));
     }
     return true;
   }
@@ -451,6 +484,7 @@ class Run {
                             files_.holdFile,
                             files_.newFile,
                             &report_->warnings};
+    ctx.web = web_;
     // The work files are the journal's before the passes make them.
     if (!journal_.record({{JournalEntry::Kind::kWorkFile, files_.holdFile, ""},
                           {JournalEntry::Kind::kWorkFile, files_.newFile, ""}},
@@ -507,6 +541,9 @@ class Run {
   bool writeTotals() {
     std::string* err = &report_->error;
     if (!list_->writeListTotals(bbsTally_, err)) return false;
+    for (WebList* w : web_) {
+      if (!w->writeTotals(bbsTally_, err)) return false;
+    }
     if (newList_) {
       if (!newList_->writeListTotals(err)) return false;
       warnOfUndated(newList_->undated());
@@ -528,6 +565,9 @@ class Run {
   std::optional<DirectoryTextFile> list_;  // made once the list's name is known
   Utf8Copy utf8_{end_.utf8Copy.writer};
   std::optional<NewFilesList> newList_;
+  std::optional<HtmlList> html_;
+  std::optional<JsonList> json_;
+  std::vector<WebList*> web_;  // those of them asked for
   CategoryFileRead categories_;
   Warnings databaseWarnings_;  // told among the Category File's
   KelReader kel_{databaseWarnings_};

@@ -325,7 +325,7 @@ TEST(Commit, TheRunAloneKilledWhileTheArchiverWorks) {
 }
 
 // A document that was not there last night (a new-files list asked for
-// the first time, a UTF-8 copy in a new place) and a run killed outright
+// the first time, a UTF-8 copy, a web page and a JSON list in a new place) and a run killed outright
 // while the archiver works: the next run takes it away with tonight's
 // other documents, so that even when it fails the board is last night's.
 TEST(Commit, KilledWhileTheArchiverWorksWithADocumentNewTonight) {
@@ -338,12 +338,15 @@ TEST(Commit, KilledWhileTheArchiverWorksWithADocumentNewTonight) {
     const fs::path pidFile = board.dir().parent_path() / "archiver.pid";
     board.replaceHelper("pkzip", "echo $$ >" + pidFile.string() + "; while :; do sleep 0.02; done");
     Launch how;
-    how.args = {"--new-since=1990-01-01", "--new-list=NEW.TXT", "--utf8=web/LIST.UTF8"};
+    how.args = {"--new-since=1990-01-01", "--new-list=NEW.TXT", "--utf8=web/LIST.UTF8",
+                "--html=web/files.html", "--json=files.json"};
     how.during = signalOnceStarted(pidFile, SIGKILL);
     Outcome killed = board.run(how);
     ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
     ASSERT_TRUE(fs::exists(board / "NEW.TXT"));
     ASSERT_TRUE(fs::exists(board / "web/LIST.UTF8"));
+    ASSERT_TRUE(fs::exists(board / "web/files.html"));
+    ASSERT_TRUE(fs::exists(board / "files.json"));
 
     board.replaceHelper("pkzip", "exec " + (fs::path(KEL_HELPER_DIR) / "pkzip").string() + " \"$@\"");
     if (nextFails) board.replaceHelper("sort.exe", "exit 3");
@@ -358,6 +361,8 @@ TEST(Commit, KilledWhileTheArchiverWorksWithADocumentNewTonight) {
       EXPECT_EQ(o.err, "");
       EXPECT_TRUE(fs::exists(board / "NEW.TXT"));
       EXPECT_TRUE(fs::exists(board / "web/LIST.UTF8"));
+      EXPECT_TRUE(fs::exists(board / "web/files.html"));
+      EXPECT_TRUE(fs::exists(board / "files.json"));
       EXPECT_TRUE(leftovers(board.snapshot()).empty());
     }
   }

@@ -56,19 +56,25 @@ TEST(Outputs, DiskFullWhileWriting) {
   struct Case {
     rlim_t limit;
     const char* message;
+    std::vector<std::string> args = {};
   };
+  const std::vector<std::string> web = {"--html=files.html", "--json=files.json"};
   for (const Case& c : {
            // The journal's first line goes before any file is made.
            Case{0, "cannot write: \"kel_lst.journal\": File too large"},
            Case{100, "cannot write: \"kel_lst.journal\": File too large"},
            Case{1000, "cannot write: \"MLIST.TXT\": File too large"},
            Case{2000, "cannot write: \"MLIST.TXT\": File too large"},
+           // The web page, a little longer than the list, meets it alone.
+           Case{2450, "cannot write: \"files.html\": File too large", web},
        }) {
-    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(std::to_string(c.limit) + (c.args.empty() ? "" : " " + c.args[0]));
     Board board;
+    board.write("files.html", "last night's page\n");
     const Snapshot before = board.snapshot();
     Launch how;
     how.fileSizeLimit = c.limit;
+    how.args = c.args;
     Outcome o = board.run(how);
     expectErrorEnd(o, c.message);
     EXPECT_EQ(board.snapshot(), before);

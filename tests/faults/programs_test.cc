@@ -266,14 +266,17 @@ TEST(Programs, AFailingArchiverPutsBackAnArchiveOfAnotherLetterCase) {
 }
 
 // The documents the command line asks for go back too: last night's UTF-8
-// copy as it was, a new-files list that was not there last night gone.
+// copy and web page as they were, a new-files list and a JSON list that
+// were not there last night gone.
 TEST(Programs, AFailingArchiverPutsBackTheCommandLinesDocumentsToo) {
   Board board;
   board.write("files.txt", "last night's copy\n");
+  board.write("files.html", "last night's page\n");
   const Snapshot before = board.snapshot();
   board.replaceHelper("pkzip", "exit 3");
   Launch how;
-  how.args = {"--utf8=files.txt", "--new-list=NEW.TXT", "--new-since=1994-01-01"};
+  how.args = {"--utf8=files.txt", "--new-list=NEW.TXT", "--new-since=1994-01-01",
+              "--html=files.html", "--json=files.json"};
   Outcome o = board.run(how);
   EXPECT_TRUE(o.exited(1)) << o.describe();
   EXPECT_EQ(o.err, "kel_lst: archiver failed: " + std::string(kZipCommand) + " exited with status 3\n");

@@ -74,8 +74,12 @@ TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
       writer = -1;
       sorterPid.clear();
       point.prepare(board);
+      // The web page and the JSON are under way too, the page with last
+      // night's to put back.
+      board.write("files.html", "last night's page\n");
       const Snapshot before = board.snapshot();
       Launch how;
+      how.args = {"--html=files.html", "--json=files.json"};
       how.during = [&](pid_t pid) {
         if (!point.arrived(board, pid)) return false;
         kill(pid, sig);
@@ -220,10 +224,13 @@ TEST(Signals, WhileTheArchiverWorks) {
     ASSERT_TRUE(board.run().exited(0));
     // Last night's as no run tonight would write them.
     for (const char* doc : {"MLIST.TXT", "BULLET1.TXT"}) board.write(doc, board.read(doc) + "last night\r\n");
+    board.write("files.html", "last night's page\n");
+    board.write("files.json", "{}\n");
     const Snapshot lastNight = board.snapshot();
     const fs::path pidFile = board.dir().parent_path() / "archiver.pid";
     board.replaceHelper("pkzip", "echo $$ >" + pidFile.string() + "; printf half >>MLIST.ZIP; sleep 30");
     Launch how;
+    how.args = {"--html=files.html", "--json=files.json"};
     how.during = [&](pid_t pid) {
       if (readFile(pidFile).empty()) return false;
       kill(pid, sig);

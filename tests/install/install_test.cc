@@ -142,6 +142,7 @@ TEST_F(Install, PutsEveryFileWhereItBelongs) {
   std::vector<std::pair<std::string, fs::path>> copies = {
       {kManPage.string(), "doc/kel_lst.1"},
       {(kDocDir / "LICENSE").string(), "LICENSE"},
+      {(kDocDir / "kel_lst-list.schema.json").string(), "doc/kel_lst-list.schema.json"},
   };
   for (const char* example : {"demo", "systemd"}) {
     for (const std::string& f : kel::testing::listDir(kSource / "examples" / example)) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 
+#include "listing/new_files_list.h"
 #include "run/options.h"
 #include "support/end_to_end.h"
 #include "support/fakes.h"
@@ -62,9 +63,16 @@ TEST(Options, BadCommandLinesStopWithStatus2) {
       {{"--new-since", "1994-01-01"}, "--new-since needs --new-list FILE"},
       {{"--new-list", "NEW.TXT"}, "--new-list needs --new-since DATE"},
       {{"--new-since=1994-02-30", "--new-list=NEW.TXT"},
-       "--new-since 1994-02-30: not a day written as YYYY-MM-DD"},
+       "--new-since 1994-02-30: not a day written as YYYY-MM-DD, nor a number of days"},
       {{"--new-since=01-15-94", "--new-list=NEW.TXT"},
-       "--new-since 01-15-94: not a day written as YYYY-MM-DD"},
+       "--new-since 01-15-94: not a day written as YYYY-MM-DD, nor a number of days"},
+      {{"--new-since=-7", "--new-list=NEW.TXT"},
+       "--new-since -7: not a day written as YYYY-MM-DD, nor a number of days"},
+      {{"--new-since=7d", "--new-list=NEW.TXT"},
+       "--new-since 7d: not a day written as YYYY-MM-DD, nor a number of days"},
+      {{"--new-since=7"}, "--new-since needs --new-list FILE"},
+      {{"--html="}, "empty file name: --html"},
+      {{"--json="}, "empty file name: --json"},
       {{"--new-since=1994-01-01", "--new-list="}, "empty file name: --new-list"},
   };
   for (const auto& c : cases) {
@@ -73,6 +81,35 @@ TEST(Options, BadCommandLinesStopWithStatus2) {
     EXPECT_EQ(cl.exitStatus, 2);
     EXPECT_EQ(cl.error, c.error);
   }
+}
+
+// --new-since=N is the day N days before today, across months, years and
+// leap days.
+TEST(Options, NewSinceAsDaysBeforeToday) {
+  const struct {
+    const char* days;
+    LocalDate today, since;
+  } cases[] = {
+      {"0", {2027, 1, 2}, {2027, 1, 2}},
+      {"7", {2027, 1, 2}, {2026, 12, 26}},
+      {"1", {2024, 3, 1}, {2024, 2, 29}},
+      {"1", {2023, 3, 1}, {2023, 2, 28}},
+      {"365", {2025, 3, 1}, {2024, 3, 1}},
+      {"366", {2025, 3, 1}, {2024, 2, 29}},
+      {"30", {2026, 12, 31}, {2026, 12, 1}},
+  };
+  for (const auto& c : cases) {
+    CommandLine cl = parse({std::string("--new-since=") + c.days, "--new-list=NEW.TXT"});
+    ASSERT_FALSE(cl.stop) << cl.error;
+    EXPECT_FALSE(cl.options.newSince);
+    resolveNewSince(cl.options, c.today);
+    ASSERT_TRUE(cl.options.newSince);
+    EXPECT_EQ(newFilesTitle(*cl.options.newSince), newFilesTitle(c.since)) << c.days;
+  }
+  // A day stays the day it names.
+  CommandLine cl = parse({"--new-since=1994-01-01", "--new-list=NEW.TXT"});
+  resolveNewSince(cl.options, {2027, 1, 2});
+  EXPECT_EQ(newFilesTitle(*cl.options.newSince), "New Files since Jan 1, 1994");
 }
 
 struct Outcome {
@@ -259,6 +296,14 @@ TEST_F(OptionRun, ExtraDocumentFailuresKeepLastNightsDocuments) {
        "kel_lst: refusing to overwrite: \"CATS.DAT\": the new-files list is the Category File\n"},
       {"--new-since 1994-01-01 --new-list LIST.UTF8 --utf8 LIST.UTF8",
        "kel_lst: refusing to overwrite: \"LIST.UTF8\": the new-files list is the UTF-8 copy\n"},
+      {"--html AD.TXT",
+       "kel_lst: refusing to overwrite: \"AD.TXT\": the web page is the BBS ad\n"},
+      {"--json KEL.DAT",
+       "kel_lst: refusing to overwrite: \"KEL.DAT\": the JSON list is the KEL file\n"},
+      {"--html LIST.UTF8 --json LIST.UTF8",
+       "kel_lst: refusing to overwrite: \"LIST.UTF8\": the JSON list is the web page\n"},
+      {"--html nodir/files.html",
+       "kel_lst: --html: cannot create a temporary file in \"nodir\" for \"nodir/files.html\": No such file or directory\n"},
   };
   writeFile("../board/MLIST.TXT", "last night's list\r\n");
   writeFile("../board/BULLET1.TXT", "last night's bulletin\r\n");
@@ -289,9 +334,10 @@ TEST_F(OptionRun, ExtraDocumentFailuresKeepLastNightsDocuments) {
 // archived.
 TEST_F(OptionRun, NewFilesListBesideTheOthersNeverArchived) {
   Outcome o = run(program("-C ../board --verbose --utf8=LIST.UTF8 --new-since=1994-01-01 "
-                          "--new-list=NEW.TXT"));
+                          "--new-list=NEW.TXT --html=LIST.HTML --json=LIST.JSON"));
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_NE(o.err.find("; wrote MLIST.TXT, BULLET1.TXT, LIST.UTF8, NEW.TXT; compressed MLIST"),
+  EXPECT_NE(o.err.find("; wrote MLIST.TXT, BULLET1.TXT, LIST.UTF8, NEW.TXT, LIST.HTML, LIST.JSON; "
+                       "compressed MLIST"),
             std::string::npos)
       << o.err;
   const std::string news = readFile("../board/NEW.TXT");
@@ -302,8 +348,17 @@ TEST_F(OptionRun, NewFilesListBesideTheOthersNeverArchived) {
   EXPECT_EQ(commandOutput("unzip -Z1 ../board/MLIST.ZIP", &status), "MLIST.TXT\n");
   EXPECT_EQ(listDir("../board"),
             (std::vector<std::string>{"AD.TXT", "BULLET1.TXT", "CATS.DAT", "KEL.DAT", "KEL2.DAT",
-                                      "LIST.UTF8", "MLIST.TXT", "MLIST.ZIP", "NEW.TXT",
-                                      "kel_lst.cfg"}));
+                                      "LIST.HTML", "LIST.JSON", "LIST.UTF8", "MLIST.TXT",
+                                      "MLIST.ZIP", "NEW.TXT", "kel_lst.cfg"}));
+  // With the delete answer only the master list goes once it is archived.
+  setLine("../board/kel_lst.cfg", 7, "y");
+  o = run(program("-C ../board --html=LIST.HTML --json=LIST.JSON --utf8=LIST.UTF8"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(fs::exists("../board/MLIST.TXT"));
+  for (const char* kept : {"LIST.HTML", "LIST.JSON", "LIST.UTF8"}) {
+    EXPECT_TRUE(fs::exists(fs::path("../board") / kept)) << kept;
+  }
+  EXPECT_EQ(commandOutput("unzip -Z1 ../board/MLIST.ZIP", &status), "MLIST.TXT\n");
 }
 
 // Every entry under `dir` with its bytes and modification time, and the
@@ -326,9 +381,10 @@ std::map<std::string, std::string> withTimes(const fs::path& dir) {
 TEST_F(OptionRun, CheckWritesNothingAndReportsTheTotals) {
   writeFile("../board/MLIST.TXT", "last night's list\r\n");
   const std::string board = fs::canonical("../board").string();
+  fs::create_directory("../board/web");
   const auto before = withTimes("../board");
   Outcome o = run(program("-C ../board --check --verbose --utf8=U.TXT --new-since=1994-01-01 "
-                          "--new-list=NEW.TXT"));
+                          "--new-list=NEW.TXT --html=web/U.HTML --json=U.JSON"));
   EXPECT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(withTimes("../board"), before);
@@ -344,6 +400,10 @@ TEST_F(OptionRun, CheckWritesNothingAndReportsTheTotals) {
             "kel_lst.cfg line 7 (delete text file): \"n\"\n"
             "kel_lst.cfg line 8 (bulletin): \"BULLET1.TXT\" -> " + board + "/BULLET1.TXT\n"
             "kel_lst.cfg line 9 (BBS ad): \"AD.TXT\" -> " + board + "/AD.TXT\n"
+            "--utf8: \"U.TXT\" -> " + board + "/U.TXT\n"
+            "--new-list: \"NEW.TXT\" -> " + board + "/NEW.TXT\n"
+            "--html: \"web/U.HTML\" -> " + board + "/web/U.HTML\n"
+            "--json: \"U.JSON\" -> " + board + "/U.JSON\n"
             "KEL file chain: 2 files, 403 records\n"
             "  \"KEL.DAT\" -> " + board + "/KEL.DAT: 269 records\n"
             "  \"KEL2.DAT\" -> " + board + "/KEL2.DAT: 134 records\n"
