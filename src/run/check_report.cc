@@ -121,12 +121,13 @@ void listResolvedNames(const Settings& settings, const BoardFiles& files, CheckF
   }
 }
 
-void listInputs(const std::string& categoryFile, const CategoryFileRead& categories,
-                const std::vector<KelReader::FileRead>& chain, const CategoryRecords& records,
-                CheckFindings* f) {
+void listInputs(const std::string& categoryFile, const BoardInputs& inputs, CheckFindings* f) {
+  const CategoryFileRead& categories = inputs.categories;
+  const CategoryRecords& records = inputs.records;
   f->categoryFile = categoryFile;
-  for (const KelReader::FileRead& r : chain)
+  for (const KelReader::FileRead& r : inputs.kel.filesRead()) {
     f->chain.push_back({r.name, absolute(r.path), r.records});
+  }
   const std::vector<CategoryEntry>& entries = categories.entries;
   f->categories = static_cast<int64_t>(entries.size());
   std::vector<std::pair<int, std::string>> dirNames;

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "documents/count_format.h"
-#include "input/category_file.h"
-#include "input/kel_file.h"
-#include "listing/category_records.h"
 #include "run/board_files.h"
+#include "run/inputs.h"
 #include "settings/settings.h"
 #include "text/warnings.h"
 
@@ -86,8 +84,7 @@ void listResolvedNames(const Settings& settings, const BoardFiles& files, CheckF
 // What the one read of the inputs found: the chain, the totals the
 // bulletin would show, and what the Category File's lines lose on the way
 // to the documents.
-void listInputs(const std::string& categoryFile, const CategoryFileRead& categories,
-                const std::vector<KelReader::FileRead>& chain, const CategoryRecords& records,
+void listInputs(const std::string& categoryFile, const BoardInputs& inputs,
                 CheckFindings* findings);
 
 // Whether a run would fail, or warn as --strict counts warnings: --check's

@@ -1,7 +1,5 @@
 #include "run/run.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -10,12 +8,9 @@
 #include "documents/bulletin.h"
 #include "documents/directory_text_file.h"
 #include "documents/update_stamp.h"
-#include "input/category_file.h"
-#include "input/kel_file.h"
 #include "listing/category_pass.h"
 #include "listing/new_files_list.h"
 #include "listing/web_lists.h"
-#include "listing/category_records.h"
 #include "packaging/archiver.h"
 #include "packaging/finish_run.h"
 #include "platform/board_lock.h"
@@ -24,6 +19,7 @@
 #include "platform/journal.h"
 #include "platform/signals.h"
 #include "run/board_files.h"
+#include "run/inputs.h"
 #include "documents/utf8_copy.h"
 #include "documents/web_list.h"
 #include "settings/settings.h"
@@ -32,14 +28,6 @@
 namespace kel {
 
 namespace {
-
-// "1 file, 1,234 bytes".
-std::string countsText(const Tally& t) {
-  std::string text(CountText(t.files).view());
-  text += t.files == 1 ? " file, " : " files, ";
-  text += CountText(t.bytes).view();
-  return text + (t.bytes == 1 ? " byte" : " bytes");
-}
 
 class Run {
  public:
@@ -59,7 +47,7 @@ class Run {
   ExitStatus check(CheckFindings* f) {
     f->directory = boardDirectory();
     checking_ = true;
-    records_.countOnly();
+    inputs_.records.countOnly();
     // A killed run's journal is the next run's to replay; --check only tells.
     if (fileExists(kJournalFile)) {
       warn(WarningKind::kJournal,
@@ -88,8 +76,8 @@ class Run {
     // Their faults are told once the documents are started, as if the
     // inputs had been opened then.
     step_ = kReadingInputs;
-    if (!readInputs()) return fail();
-    if (!checkFileRoles(files_, kel_.continuationPaths(), &report_->error)) {
+    if (!readInputs(files_, names_, status_, &inputs_)) return fail();
+    if (!checkFileRoles(files_, inputs_.kel.continuationPaths(), &report_->error)) {
       return fail();
     }
     step_ = "writing " + quoteName(end_.list.target);
@@ -118,7 +106,7 @@ class Run {
     // A signal during the archiver: last night's documents are back, and the
     // caller must still learn how the run ended.
     if (interrupted()) return kExitFailed;
-    if (completed && summary_) summarise();
+    if (completed && summary_) summarise(end_, settings_, categoriesDone_, bbsTally_, summary_);
     return completed ? kExitCompleted : kExitFailed;
   }
 
@@ -127,9 +115,9 @@ class Run {
   ExitStatus outOfMemory() {
     if (step_ == kReadingInputs) {
       step_ = "reading " + quoteName(files_.categoryFile);
-      if (kel_.recordNumber() > 0) {
-        step_ = "reading " + quoteName(kel_.currentName()) + " at record " +
-                CountText(kel_.recordNumber()).c_str();
+      if (inputs_.kel.recordNumber() > 0) {
+        step_ = "reading " + quoteName(inputs_.kel.currentName()) + " at record " +
+                CountText(inputs_.kel.recordNumber()).c_str();
       }
     }
     report_->error = "out of memory " + step_;
@@ -143,15 +131,15 @@ class Run {
     listSettings(settings_, f);
     if (!resolveSettings()) return;
     listResolvedNames(settings_, files_, f);
-    if (!readInputs() || !checkFileRoles(files_, kel_.continuationPaths(), &report_->error)) {
+    if (!readInputs(files_, names_, status_, &inputs_) || !checkFileRoles(files_, inputs_.kel.continuationPaths(), &report_->error)) {
       return;
     }
     warnOfOtherWriters();
     if (!checkPlaces(files_, &report_->error) || !checkBbsAd() || !reportInputs()) return;
     f->inputsRead = true;
-    listInputs(files_.categoryFile, categories_, kel_.filesRead(), records_, f);
+    listInputs(files_.categoryFile, inputs_, f);
     prepareEnd();
-    if (options_.newSince) warnOfUndated(undatedRecords());
+    if (options_.newSince) warnOfUndated(undatedRecords(inputs_));
     warn(WarningKind::kKeptText, keptTextWarning(end_));
   }
 
@@ -161,7 +149,7 @@ class Run {
   }
 
   ExitStatus fail() {
-    kel_.close();
+    inputs_.kel.close();
     abandonRun(end_, status_, report_->warnings);
     // A termination signal is often what made the step fail: it is recorded.
     interrupted();
@@ -329,15 +317,6 @@ class Run {
     end_.strict = options_.strict;
   }
 
-  // The records a new-files list would leave out for want of a readable
-  // date, counted once for each category they are listed in, as a run
-  // counts them.
-  int64_t undatedRecords() const {
-    int64_t n = 0;
-    for (size_t i = 0; i < categories_.entries.size(); ++i) n += records_.undated(i);
-    return n;
-  }
-
   void warnOfUndated(int64_t n) {
     if (n > 0) warn(WarningKind::kUndated, undatedWarning(n));
   }
@@ -395,8 +374,8 @@ class Run {
     }
     // The page's index: every count is known from the one read.
     for (WebList* w : web_) {
-      for (size_t i = 0; i < categories_.entries.size(); ++i) {
-        w->addIndexEntry(i, webCategoryOf(categories_.entries[i], records_.tally(i)));
+      for (size_t i = 0; i < inputs_.categories.entries.size(); ++i) {
+        w->addIndexEntry(i, webCategoryOf(inputs_.categories.entries[i], inputs_.records.tally(i)));
       }
     }
     return true;
@@ -414,66 +393,18 @@ class Run {
     return true;
   }
 
-  // The Category File, then the KEL file and its chain, each read once.
-  // False only for a termination signal; other faults wait in inputError_.
-  bool readInputs() {
-    std::string reason;
-    status_.sync();
-    if (!readCategoryFile(files_.categoryFile, &categories_)) return false;
-    if (!categories_.error.empty()) {
-      inputError_ = categories_.error;
-      return true;
-    }
-    for (const CategoryEntry& entry : categories_.entries) records_.addCategory(entry.areaCode);
-    if (!kel_.open(files_.kelFile, &reason)) {
-      inputError_ = "cannot open: " + quoteName(files_.kelFile) + ": " + reason;
-      return true;
-    }
-    kel_.setWorkFiles({files_.holdFile, files_.newFile});
-    kel_.setNames(&names_);
-    // A large database takes a while to read: its record number is shown
-    // as it goes, as each category's pass shows it.
-    auto progress = [this](int32_t records) {
-      status_.showRecord(records);
-      status_.sync();
-    };
-    if (!records_.read(kel_, progress, &reason)) {
-      if (interrupted()) return false;
-      inputError_ = reason;
-    }
-    kel_.close();
-    // Counts of a read cut short would tell of only a part of the database.
-    if (!inputError_.empty()) return true;
-    if (const int64_t n = records_.orphanLines(); n > 0) {
-      databaseWarnings_.add(WarningKind::kDatabase,
-                            std::to_string(n) + (n == 1 ? " KEL line names" : " KEL lines name") +
-                                " an area code of no category: " + records_.orphanCodes());
-    }
-    if (const int64_t n = records_.shortLines(); n > 0) {
-      const std::string where = "record " + std::to_string(records_.firstShortRecord()) + " of " +
-                                quoteName(records_.firstShortFile());
-      databaseWarnings_.add(WarningKind::kDatabase,
-                            std::to_string(n) + (n == 1 ? " KEL line" : " KEL lines") +
-                                " too short for an area code (columns 77-79) left out: " +
-                                (n == 1 ? "it is " : "the first is ") + where);
-    }
-    return true;
-  }
-
   // The inputs' warnings in the order of RunReport, then their error.
   bool reportInputs() {
-    report_->warnings.add(categories_.leadingWarnings);
-    report_->warnings.add(databaseWarnings_);
-    report_->warnings.add(categories_.warnings);
-    if (!inputError_.empty()) {
-      report_->error = inputError_;
+    addInputWarnings(inputs_, &report_->warnings);
+    if (!inputs_.error.empty()) {
+      report_->error = inputs_.error;
       return false;
     }
     return true;
   }
 
   bool categoryPasses() {
-    CategoryPassContext ctx{records_,
+    CategoryPassContext ctx{inputs_.records,
                             *list_,
                             end_.bulletin.writer,
                             status_,
@@ -493,7 +424,7 @@ class Run {
       return false;
     }
     end_.workFiles = {files_.holdFile, files_.newFile};
-    const std::vector<CategoryEntry>& entries = categories_.entries;
+    const std::vector<CategoryEntry>& entries = inputs_.categories.entries;
     for (size_t i = 0; i < entries.size(); ++i) {
       if (interrupted()) return false;
       const Tally before = bbsTally_;
@@ -504,33 +435,11 @@ class Run {
     return !interrupted();
   }
 
-  // A completed run: what is in place now.
-  void summarise() {
-    summary_->categories = categoriesDone_;
-    summary_->totals = bbsTally_;
-    summary_->written.clear();
-    for (const PendingDocument* doc : end_.documents()) {
-      if (fileExists(doc->target)) {
-        summary_->written.push_back(doc->target);
-      } else if (doc == &end_.list) {
-        summary_->deletedText = doc->target;
-      }
-    }
-    std::optional<std::string> command = archiverCommand(
-        end_.compressionLetter, end_.compressedFileCopy, end_.directoryTextCopy);
-    if (command) {
-      summary_->archiver = command->substr(0, command->find(' '));
-      summary_->compressedFile = settings_.fileName(Settings::kCompressedFilePath);
-    }
-  }
-
   void tellCategoryDone(const CategoryEntry& entry, const Tally& before) {
     ++categoriesDone_;
     if (!env_.categoryDone) return;
-    std::string line = std::to_string(categoriesDone_);
-    line += "/" + std::to_string(categories_.entries.size());
-    line += std::string(" ") + entry.dirName + ": ";
-    env_.categoryDone(line + countsText({bbsTally_.files - before.files, bbsTally_.bytes - before.bytes}));
+    env_.categoryDone(categoryDoneLine(categoriesDone_, inputs_.categories.entries.size(), entry,
+                                       {bbsTally_.files - before.files, bbsTally_.bytes - before.bytes}));
   }
 
   // The category's new files, from the work file its pass sorted.
@@ -568,11 +477,7 @@ class Run {
   std::optional<HtmlList> html_;
   std::optional<JsonList> json_;
   std::vector<WebList*> web_;  // those of them asked for
-  CategoryFileRead categories_;
-  Warnings databaseWarnings_;  // told among the Category File's
-  KelReader kel_{databaseWarnings_};
-  CategoryRecords records_;
-  std::string inputError_;
+  BoardInputs inputs_;
   DosWriter hold_;
   Tally bbsTally_;
   int64_t categoriesDone_ = 0;
@@ -598,15 +503,6 @@ ExitStatus runKelList(const RunOptions& options, RunEnvironment& env, RunReport*
   } catch (const std::bad_alloc&) {
     return run.outOfMemory();
   }
-}
-
-std::string summaryLine(const RunSummary& s) {
-  std::string line = std::to_string(s.categories) + (s.categories == 1 ? " category, " : " categories, ");
-  line += countsText(s.totals);
-  for (size_t i = 0; i < s.written.size(); ++i) line += (i == 0 ? "; wrote " : ", ") + s.written[i];
-  if (!s.compressedFile.empty()) line += "; compressed " + s.compressedFile + " with " + s.archiver;
-  if (!s.deletedText.empty()) line += " (" + s.deletedText + " deleted)";
-  return line;
 }
 
 }  // namespace kel

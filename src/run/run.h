@@ -15,6 +15,7 @@
 #include "run/check_report.h"
 #include "run/exit_status.h"
 #include "run/options.h"
+#include "run/summary.h"
 #include "screen/keyboard.h"
 #include "text/warnings.h"
 
@@ -50,19 +51,6 @@ struct RunEnvironment {
   std::string terminalProblem = {};
 };
 
-// What a completed run comes to, for the closing summary.
-struct RunSummary {
-  int64_t categories = 0;
-  Tally totals;
-  std::vector<std::string> written;  // the documents in place, in writing order
-  std::string compressedFile;        // the compressed file without extension, or empty
-  std::string archiver;              // the archiver program that made it
-  std::string deletedText;           // the Directory Text File, deleted once compressed
-};
-
-// The summary as one line: "602 categories, 19,838 files, 1,234,567 bytes;
-// wrote MLIST.TXT, BLT1.TXT; compressed MLIST with pkzip".
-std::string summaryLine(const RunSummary& summary);
 
 // --check: the run's reading of kel_lst.cfg and of every input, without
 // writing anything and without the sorter or the archiver. Fills *findings;
