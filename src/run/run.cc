@@ -4,10 +4,11 @@
 #include <new>
 #include <optional>
 
-#include "dialog/install_dialog.h"
 #include "documents/bulletin.h"
 #include "documents/directory_text_file.h"
 #include "documents/update_stamp.h"
+#include "documents/utf8_copy.h"
+#include "documents/web_list.h"
 #include "listing/category_pass.h"
 #include "listing/new_files_list.h"
 #include "listing/web_lists.h"
@@ -19,9 +20,8 @@
 #include "platform/journal.h"
 #include "platform/signals.h"
 #include "run/board_files.h"
+#include "run/configuration.h"
 #include "run/inputs.h"
-#include "documents/utf8_copy.h"
-#include "documents/web_list.h"
 #include "settings/settings.h"
 #include "text/message_text.h"
 
@@ -250,48 +250,9 @@ class Run {
   }
 
   bool loadConfiguration() {
-    std::string reason;
-    DosReader config;
-    if (!findConfigFile(names_, &files_, &report_->error)) return false;
-    const char* configName = files_.config.c_str();
-    if (!fileExists(configName)) {
-      if (env_.keyboard == nullptr) {
-        // Under cron the commonest slip is a missing cd: say where we looked.
-        std::error_code ec;
-        std::string here = std::filesystem::current_path(ec).string();
-        report_->error =
-            "kel_lst.cfg not found in " + quoteName(here) + ": " +
-            (checking_ ? "--check asks no set-up questions; run kel_lst without it in a terminal"
-             : env_.terminalProblem.empty()
-                 ? "run kel_lst in a terminal to answer the set-up questions"
-                 : "the set-up questions cannot be asked: " + env_.terminalProblem);
-        return false;
-      }
-      const screen::Operator op{status_.screen(), *env_.keyboard, status_.display()};
-      if (!runInstallDialog(op, status_.installWindow(), configName, config, &reason, names_,
-                            &journal_)) {
-        report_->error = "set-up not completed: " + quoteName(configName) + ": " + reason;
-        // The end of the run clears in the status screen's colours, not the
-        // dialog window's.
-        status_.resume();
-        return false;
-      }
-      status_.resume();
-    } else if (!config.open(configName, &reason)) {
-      report_->error = "cannot open: " + quoteName(configName) + ": " + reason;
-      return false;
-    }
-    if (!loadSettings(config, settings_, &reason)) {
-      report_->error = "cannot read: " + quoteName(configName) + ": " + reason;
-      return false;
-    }
-    if (settings_.textAfterCtrlZ()) warn(WarningKind::kSettings, ctrlZWarning(configName));
-    report_->error = settingsProblem(settings_);
-    if (!report_->error.empty()) return false;
-    warn(WarningKind::kSettings, compressionLetterWarning(settings_));
-    // The run goes on without the status screen; the user should learn why.
-    warn(WarningKind::kTerminal, env_.terminalProblem);
-    return true;
+    const SetUp setUp{status_, env_.keyboard, env_.terminalProblem, checking_, &journal_};
+    return kel::loadConfiguration(setUp, names_, &files_, &settings_, &report_->warnings,
+                                  &report_->error);
   }
 
   // Every name of the settings, once, before any file is touched.
