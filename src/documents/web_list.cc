@@ -71,6 +71,12 @@ std::string isoStamp(const LocalMoment& m) {
   return std::string(buf, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
+void WebList::handOn() {
+  if (text_.size() < kFlushSize) return;
+  out_.writeBytes(text_);
+  text_.clear();
+}
+
 bool WebList::flush(std::string* err) {
   out_.writeBytes(text_);
   text_.clear();
@@ -130,7 +136,7 @@ void HtmlList::addIndexEntry(size_t number, const WebCategory& c) {
   text_ += "</a> (";
   appendCount(text_, c.tally.files, " file", " files");
   text_ += ")</li>\n";
-  if (text_.size() >= kFlushSize) out_.writeBytes(std::exchange(text_, {}));
+  handOn();
 }
 
 bool HtmlList::beginCategory(size_t number, const WebCategory& c, std::string* err) {
@@ -164,7 +170,7 @@ void HtmlList::addFile(const WebFile& f) {
   text_ += "</td><td>";
   appendHtml(text_, f.description);
   text_ += "</td></tr>\n";
-  if (text_.size() >= kFlushSize) out_.writeBytes(std::exchange(text_, {}));
+  handOn();
 }
 
 bool HtmlList::endCategory(std::string* err) {
@@ -247,7 +253,7 @@ void JsonList::addFile(const WebFile& f) {
   text_ += ", \"description\": ";
   appendJsonString(text_, f.description);
   text_ += '}';
-  if (text_.size() >= kFlushSize) out_.writeBytes(std::exchange(text_, {}));
+  handOn();
 }
 
 bool JsonList::endCategory(std::string* err) {

@@ -65,6 +65,9 @@ class WebList {
  protected:
   // Writes the text held so far and empties it; false once a write failed.
   bool flush(std::string* err);
+  // The same once the text has grown to a piece worth a write; a failed
+  // write is told by the next flush.
+  void handOn();
 
   DosWriter& out_;
   const std::string name_;

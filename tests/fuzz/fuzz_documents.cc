@@ -3,6 +3,8 @@
 // whole 64-bit range, and arbitrary sorted work files and BBS ads. The lines
 // that carry values are compared with models of their columns; a category's
 // box must not depend on the category before it; a count text is never cut.
+// The web page and the JSON get the same values: whatever the bytes, their
+// markup and structure are those of empty texts, in valid UTF-8.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "documents/bulletin.h"
 #include "documents/count_format.h"
 #include "documents/directory_text_file.h"
+#include "documents/web_list.h"
 #include "fuzz_input.h"
 
 using kel::fuzz::Input;
@@ -149,6 +152,78 @@ std::string section(const std::string& description, const kel::Tally& tally,
   return readFile(file);
 }
 
+// Valid UTF-8 holding no control character but the line end.
+bool plainUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 0;
+    if (n == 0 || i + n > s.size() || (n == 1 && c < 0x20 && c != '\n') || c == 0x7F) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+struct WebTexts {
+  std::string bbsName, stamp, directory, areaCode, description;
+  std::vector<std::string> ad, files;  // the files' lines: name, then description
+};
+
+std::string webList(bool html, const WebTexts& t, const kel::Tally& tally) {
+  kel::DosWriter out;
+  std::string err;
+  if (!out.create(path("web"), &err)) std::abort();
+  kel::HtmlList page(out, "web");
+  kel::JsonList data(out, "web");
+  kel::WebList& list = html ? static_cast<kel::WebList&>(page) : data;
+  const kel::WebCategory category{t.directory, t.areaCode, t.description, tally};
+  KEL_FUZZ_CHECK(list.writeHeader(t.bbsName, {t.stamp, "2000-01-01T00:00:00+00:00"}, &err));
+  for (const std::string& row : t.ad) list.addAdRow(row);
+  list.addIndexEntry(0, category);
+  KEL_FUZZ_CHECK(list.beginCategory(0, category, &err));
+  for (const std::string& line : t.files) {
+    const std::string_view l(line);
+    list.addFile({l.substr(0, 13), tally.bytes, std::nullopt, l.size() > 13 ? l.substr(13) : ""});
+  }
+  KEL_FUZZ_CHECK(list.endCategory(&err) && list.writeTotals(tally, &err));
+  KEL_FUZZ_CHECK(out.close(&err));
+  return readFile(path("web"));
+}
+
+// The page's markup characters and the data's quotes outside strings, with
+// what each string's escapes take away.
+std::string skeleton(bool html, const std::string& doc) {
+  std::string out;
+  bool inString = false;
+  for (size_t i = 0; i < doc.size(); ++i) {
+    const char c = doc[i];
+    if (html) {
+      if (c == '<' || c == '>' || c == '"' || c == '\'') out += c;
+    } else if (inString && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      inString = !inString;
+      out += c;
+    } else if (!inString) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void checkWebLists(const WebTexts& hostile, const kel::Tally& tally) {
+  WebTexts empty;
+  empty.ad.resize(hostile.ad.size());
+  empty.files.resize(hostile.files.size());
+  for (bool html : {true, false}) {
+    const std::string doc = webList(html, hostile, tally);
+    KEL_FUZZ_CHECK(plainUtf8(doc));
+    KEL_FUZZ_CHECK(skeleton(html, doc) == skeleton(html, webList(html, empty, tally)));
+  }
+}
+
 void checkList(Input& in) {
   const std::string bbsName = value(in.textUntil('\x01'));
   const std::string stamp = value(in.textUntil('\x01'));
@@ -194,6 +269,16 @@ void checkList(Input& in) {
   const size_t lines = 2 + 6 * 81 + c4.size();
   KEL_FUZZ_CHECK(fresh.size() >= lines);
   KEL_FUZZ_CHECK(fresh.substr(lines) == fileLines(newFil));
+
+  // The same texts in the web lists, the work file's lines as files.
+  {
+    WebTexts web{bbsName, stamp, desc1, desc2.substr(0, 3), desc2, {}, {}};
+    std::string rows = adRows(ad);
+    for (size_t at = 0; at < rows.size(); at += 80) web.ad.push_back(rows.substr(at, 80));
+    std::string lines = fileLines(newFil);
+    for (size_t at = 0; at < lines.size(); at += 81) web.files.push_back(lines.substr(at, 79));
+    checkWebLists(web, {static_cast<int64_t>(web.files.size()), t2.bytes});
+  }
 
   // Totals box.
   {

@@ -161,7 +161,7 @@ TEST(WebLists, HostileTextRunsNothing) {
   std::string kel = readFile("KEL2.DAT");
   kel += line("<i>X</i>.ZIP    12345  01-02-93  " + script);
   kel += line("</td>'\".ARC      -1  no date  " + image);
-  kel += line(std::string("CTRL\x01\x7F.ZIP      1  01-02-93  \x07\x08\x1B[31m\x80\x9F\xFF&amp;", 49));
+  kel += line("CTRL\x01\x7F.ZIP      1  01-02-93  \x07\x08\x1B[31m\x80\x9F\xFF&amp;");
   writeFile("KEL2.DAT", kel);
   RunReport report;
   ASSERT_EQ(runWithWebLists(&report), kExitCompleted) << report.error;
