@@ -453,7 +453,13 @@ class Run {
 ExitStatus checkKelList(const RunOptions& options, RunEnvironment& env, RunReport* report,
                         CheckFindings* findings) {
   Run run(options, env, report, nullptr);
-  return run.check(findings);
+  try {
+    return run.check(findings);
+  } catch (const std::bad_alloc&) {
+    // Nothing was started: the report says so, and no more.
+    report->error = findings->error = "out of memory reading the inputs";
+    return kExitFailed;
+  }
 }
 
 ExitStatus runKelList(const RunOptions& options, RunEnvironment& env, RunReport* report,
