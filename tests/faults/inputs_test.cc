@@ -210,6 +210,7 @@ TEST(ContinuationNames, ADeviceOrNamedPipeIsNeverOpened) {
     const std::string trace = traces.file("trace");
     Launch how;
     how.wrapper = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat,openat2,creat"};
+    how.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot work under ptrace
     Outcome o = board.run(how);
     EXPECT_TRUE(o.exited(0)) << o.describe();
     EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"" + name +
