@@ -244,12 +244,11 @@ bool checkPlaces(const BoardFiles& files, std::string* err) {
   return !files.archive.used() || replaceable(files.archive, err);
 }
 
-std::vector<std::string> openOutputDirectories(const BoardFiles& files) {
+void warnOfOpenOutputDirectories(const BoardFiles& files, Warnings* warnings) {
   std::vector<const OutputFile*> outputs = files.documents();
   if (files.archive.used()) outputs.push_back(&files.archive);
   std::vector<FileId> seen;
   if (std::optional<FileId> board = fileIdentity(".")) seen.push_back(*board);
-  std::vector<std::string> warnings;
   for (const OutputFile* f : outputs) {
     for (const std::string* where : {&f->name, &f->path}) {
       if (where->empty()) continue;
@@ -258,11 +257,11 @@ std::vector<std::string> openOutputDirectories(const BoardFiles& files) {
       if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) continue;
       seen.push_back(*id);
       if (!writableByOthers(dir)) continue;
-      warnings.push_back(f->origin + ": directory writable by other users: " + quoteName(dir) +
-                         ": they could replace the file or keep it from being written");
+      warnings->add(WarningKind::kOtherWriters,
+                    f->origin + ": directory writable by other users: " + quoteName(dir) +
+                        ": they could replace the file or keep it from being written");
     }
   }
-  return warnings;
 }
 
 bool createDocument(PendingDocument& doc, const OutputFile& file, Journal& journal,

@@ -11,6 +11,7 @@
 #include "packaging/finish_run.h"
 #include "platform/dos_names.h"
 #include "settings/settings.h"
+#include "text/warnings.h"
 
 namespace kel {
 
@@ -77,7 +78,7 @@ bool checkPlaces(const BoardFiles& files, std::string* err);
 // its name, or by the file its links name) that other users may write,
 // each directory once; the board's directory is left out, warned of as
 // such. The warning names the setting or option of the first file there.
-std::vector<std::string> openOutputDirectories(const BoardFiles& files);
+void warnOfOpenOutputDirectories(const BoardFiles& files, Warnings* warnings);
 
 // Starts `doc` as tonight's `file`: a temporary beside the file it
 // replaces, announced in `journal`, with last night's owner and mode.

@@ -244,9 +244,7 @@ class Run {
            "kel_lst.cfg writable by other users: " + quoteName(files_.config) +
                ": it names the programs the run starts");
     }
-    for (std::string& w : openOutputDirectories(files_)) {
-      warn(WarningKind::kOtherWriters, std::move(w));
-    }
+    warnOfOpenOutputDirectories(files_, &report_->warnings);
   }
 
   bool loadConfiguration() {
