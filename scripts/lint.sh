@@ -36,8 +36,9 @@ $found"
   fi
 done
 
-# The last commit whose message was not checked.
-base=e1d97d1b3d8e979921d667095158a849c269aa99
+# The last commit whose message was not checked (one landed as the check
+# came in, with a subject too long, is the base).
+base=b5a8444eb634815398fb988c10d95323aa088fe0
 if git rev-parse -q --verify "$base^{commit}" >/dev/null 2>&1; then
   commits=$(git rev-list "$base..HEAD")
 else
