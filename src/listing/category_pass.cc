@@ -1,6 +1,7 @@
 #include "listing/category_pass.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "documents/bulletin.h"
 #include "listing/web_lists.h"
@@ -12,34 +13,11 @@ namespace kel {
 
 namespace {
 
-// Sorts hold_fil into new_fil. new_fil is removed first and must exist
-// afterwards: a sorter that did nothing would otherwise list the previous
-// category's files under this one.
-bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
-  std::string reason;
-  const std::string& newFile = ctx.newFile;
-  if (!removeFile(newFile, &reason)) {
-    *err = "cannot delete: " + quoteName(newFile) + ": " + reason;
-    return false;
-  }
-  bool large = files > kSortFilterLimit;
-  const std::string command = sortCommand(files, ctx.holdFile, newFile);
-  CommandResult r;
-  if (large) {
-    // The large sorter writes its progress on the screen.
-    ctx.status.beforeLargeSort();
-    ctx.status.beforeExternalProgram();
-    r = ctx.commands.run(command);
-    ctx.status.afterExternalProgram();
-    ctx.status.afterLargeSort();
-  } else {
-    // The small one reads and writes files and says what it has to say
-    // through a pipe: the terminal is not handed to it and back (two mode
-    // switches and a drawing per category, most of what a terminal added
-    // to a run). The screen keeps its own pace, and is brought up to date
-    // should the sorter take a while.
-    r = ctx.commands.runOffTerminal(command, [&ctx] { ctx.status.sync(); });
-  }
+// What a sorter that ended left: a failure, words on standard error (told
+// of as a warning), and new_fil, which must exist: a sorter that did
+// nothing would otherwise list the previous category's files under this one.
+bool checkSorted(const std::string& command, const CommandResult& r, const std::string& newFile,
+                 CategoryPassContext& ctx, std::string* err) {
   if (!r.succeeded()) {
     *err = "sort failed: " + commandFailure(command, r);
     return false;
@@ -67,56 +45,68 @@ bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
   return true;
 }
 
-}  // namespace
-
-std::string sortCommand(int64_t files, const std::string& holdFile, const std::string& newFile) {
-  if (files > kSortFilterLimit) return "qsort.exe " + holdFile + " " + newFile;
-  return "sort.exe <" + holdFile + " >" + newFile;
+bool removeNewFile(const std::string& newFile, std::string* err) {
+  std::string reason;
+  if (!removeFile(newFile, &reason)) {
+    *err = "cannot delete: " + quoteName(newFile) + ": " + reason;
+    return false;
+  }
+  return true;
 }
 
-bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassContext& ctx,
-                     std::string* err) {
+// Sorts hold_fil into new_fil, new_fil removed first.
+bool sortWorkFile(int64_t files, CategoryPassContext& ctx, std::string* err) {
+  const std::string& newFile = ctx.newFile;
+  if (!removeNewFile(newFile, err)) return false;
+  bool large = files > kSortFilterLimit;
+  const std::string command = sortCommand(files, ctx.holdFile, newFile);
+  CommandResult r;
+  if (large) {
+    // The large sorter writes its progress on the screen.
+    ctx.status.beforeLargeSort();
+    ctx.status.beforeExternalProgram();
+    r = ctx.commands.run(command);
+    ctx.status.afterExternalProgram();
+    ctx.status.afterLargeSort();
+  } else {
+    // The small one reads and writes files and says what it has to say
+    // through a pipe: the terminal is not handed to it and back (two mode
+    // switches and a drawing per category, most of what a terminal added
+    // to a run). The screen keeps its own pace, and is brought up to date
+    // should the sorter take a while.
+    r = ctx.commands.runOffTerminal(command, [&ctx] { ctx.status.sync(); });
+  }
+  return checkSorted(command, r, newFile, ctx, err);
+}
+
+// Makes `holdFile` anew: a file system that delays allocation (ext4)
+// writes out a file's old contents when it is emptied and closed, once per
+// category. Whatever stands under the name goes first, a link too: the
+// work file is never written through one into another file.
+bool createHoldFile(const std::string& holdFile, CategoryPassContext& ctx, std::string* err) {
   std::string reason;
-  ctx.status.beginCategory(entry.dirName, entry.description);
-  // Made anew rather than emptied: a file system that delays allocation
-  // (ext4) writes out a file's old contents when it is emptied and closed,
-  // once per category. Whatever stands under the name goes first, a link
-  // too: the work file is never written through one into another file.
-  const std::string& holdFile = ctx.holdFile;
   if (!removeFile(holdFile, &reason) || !ctx.hold.createNew(holdFile, &reason)) {
     *err = "cannot create: " + quoteName(holdFile) + ": " + reason;
     return false;
   }
-  const Tally tally = ctx.records.tally(category);
-  CountText filesText(tally.files), bytesText(tally.bytes);
-  // The screen ends as if every record had been shown in turn: the last
-  // record's number, the category's final counts. A byte count that went
-  // down left the tail of a longer text on its row, so then the counts are
-  // shown line by line, as they grew.
-  const int32_t records = ctx.records.records();
-  if (records != 0) ctx.status.showRecord(records);
-  std::function<void(std::string_view)> eachLine;
-  Tally running;
-  if (records != 0 && ctx.records.hasNegativeSize(category)) {
-    eachLine = [&](std::string_view line) {
-      running.bytes += FileRecord(line.data(), line.size()).size();
-      ++running.files;
-      ctx.status.showCategoryCounts(CountText(running.files).view(),
-                                    CountText(running.bytes).view());
-    };
-  }
-  if (!ctx.records.writeLines(category, ctx.hold, eachLine, err)) return false;
-  if (records != 0) ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
-  ctx.bbsTally.bytes += tally.bytes;
+  return true;
+}
+
+bool closeHoldFile(const std::string& holdFile, CategoryPassContext& ctx, std::string* err) {
+  std::string reason;
   if (!ctx.hold.close(&reason)) {
-    *err = "cannot write: " + quoteName(ctx.holdFile) + ": " + reason;
+    *err = "cannot write: " + quoteName(holdFile) + ": " + reason;
     return false;
   }
+  return true;
+}
 
-  ctx.status.showSorting(entry.description);
-  if (!sortWorkFile(tally.files, ctx, err)) return false;
-  ctx.status.endSorting();
-
+// Once sorted: the category's bulletin line, the totals, its section of the
+// list (and of the web lists) from `newFile`, which must hold its files.
+bool writeCategory(const CategoryEntry& entry, size_t category, const Tally& tally,
+                   const std::string& command, const std::string& newFile,
+                   CategoryPassContext& ctx, std::string* err) {
+  CountText filesText(tally.files), bytesText(tally.bytes);
   if (!writeBulletinLine(ctx.bulletin, ctx.bulletinFileName, entry.dirName, entry.description,
                          filesText.view(), bytesText.view(), err)) {
     return false;
@@ -138,7 +128,7 @@ bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassCo
       return true;
     };
   }
-  if (!ctx.list.writeCategorySection(entry.description, tally, ctx.newFile, err, &lines,
+  if (!ctx.list.writeCategorySection(entry.description, tally, newFile, err, &lines,
                                      alsoToTheWeb)) {
     return false;
   }
@@ -148,14 +138,190 @@ bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassCo
   // A sorter that lost lines, or made some up, would leave a box whose
   // counts do not match the files under it.
   if (lines != tally.files) {
-    const std::string command = sortCommand(tally.files, ctx.holdFile, ctx.newFile);
-    *err = "sort failed: " + quoteName(ctx.newFile) + ": \"" + command + "\" wrote " +
+    *err = "sort failed: " + quoteName(newFile) + ": \"" + command + "\" wrote " +
            std::to_string(lines) + (lines == 1 ? " line" : " lines") + " for " +
            std::to_string(tally.files) + (tally.files == 1 ? " file" : " files");
     return false;
   }
   ctx.status.endCategory();
   return true;
+}
+
+}  // namespace
+
+std::string sortCommand(int64_t files, const std::string& holdFile, const std::string& newFile) {
+  if (files > kSortFilterLimit) return "qsort.exe " + holdFile + " " + newFile;
+  return "sort.exe <" + holdFile + " >" + newFile;
+}
+
+bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassContext& ctx,
+                     std::string* err) {
+  ctx.status.beginCategory(entry.dirName, entry.description);
+  const std::string& holdFile = ctx.holdFile;
+  if (!createHoldFile(holdFile, ctx, err)) return false;
+  const Tally tally = ctx.records.tally(category);
+  CountText filesText(tally.files), bytesText(tally.bytes);
+  // The screen ends as if every record had been shown in turn: the last
+  // record's number, the category's final counts. A byte count that went
+  // down left the tail of a longer text on its row, so then the counts are
+  // shown line by line, as they grew.
+  const int32_t records = ctx.records.records();
+  if (records != 0) ctx.status.showRecord(records);
+  std::function<void(std::string_view)> eachLine;
+  Tally running;
+  if (records != 0 && ctx.records.hasNegativeSize(category)) {
+    eachLine = [&](std::string_view line) {
+      running.bytes += FileRecord(line.data(), line.size()).size();
+      ++running.files;
+      ctx.status.showCategoryCounts(CountText(running.files).view(),
+                                    CountText(running.bytes).view());
+    };
+  }
+  if (!ctx.records.writeLines(category, ctx.hold, eachLine, err)) return false;
+  if (records != 0) ctx.status.showCategoryCounts(filesText.view(), bytesText.view());
+  ctx.bbsTally.bytes += tally.bytes;
+  if (!closeHoldFile(holdFile, ctx, err)) return false;
+
+  ctx.status.showSorting(entry.description);
+  if (!sortWorkFile(tally.files, ctx, err)) return false;
+  ctx.status.endSorting();
+  return writeCategory(entry, category, tally, sortCommand(tally.files, ctx.holdFile, ctx.newFile),
+                       ctx.newFile, ctx, err);
+}
+
+namespace {
+
+// A category whose sorter runs in a work directory of its own.
+struct InFlight {
+  size_t category = 0;
+  size_t slot = 0;
+  int id = -1;
+  Tally tally;
+  std::string command;
+};
+
+class SideBySide {
+ public:
+  SideBySide(const std::vector<CategoryEntry>& entries, CategoryPassContext& ctx,
+             const std::vector<std::string>& directories, const AfterCategory& after)
+      : entries_(entries), ctx_(ctx), dirs_(directories), after_(after), busy_(directories.size()) {}
+
+  bool run(const std::function<bool()>& interrupted, std::string* err) {
+    // With a terminal the large sorter writes its progress on it: it runs
+    // alone, as one category at a time would run it. So does a category
+    // whose counts are shown line by line.
+    const bool terminal = ctx_.status.display() != nullptr;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (interrupted()) return false;
+      const Tally tally = ctx_.records.tally(i);
+      const bool alone = (terminal && tally.files > kSortFilterLimit) ||
+                         (ctx_.records.records() != 0 && ctx_.records.hasNegativeSize(i));
+      if (alone || flight_.size() == dirs_.size()) {
+        while (!flight_.empty() && (alone || flight_.size() == dirs_.size())) {
+          if (!completeOldest(err)) return false;
+          if (interrupted()) return false;
+        }
+      }
+      if (alone) {
+        const Tally before = ctx_.bbsTally;
+        if (!runCategoryPass(entries_[i], i, ctx_, err) || !after_(i, before, ctx_.newFile, err)) {
+          return false;
+        }
+        continue;
+      }
+      if (!startSorter(i, tally, err)) return false;
+    }
+    while (!flight_.empty()) {
+      if (!completeOldest(err)) return false;
+      if (interrupted()) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string holdFile(size_t slot) const { return dirs_[slot] + "/" + kHoldFile; }
+  std::string newFile(size_t slot) const { return dirs_[slot] + "/" + kNewFile; }
+
+  // The category's lines to the hold file of a free work directory, and its
+  // sorter started there: "sort.exe <hold_fil >new_fil" as ever.
+  bool startSorter(size_t category, const Tally& tally, std::string* err) {
+    size_t slot = 0;
+    while (busy_[slot]) ++slot;
+    const std::string hold = holdFile(slot);
+    if (!createHoldFile(hold, ctx_, err) ||
+        !ctx_.records.writeLines(category, ctx_.hold, {}, err) ||
+        !closeHoldFile(hold, ctx_, err) || !removeNewFile(newFile(slot), err)) {
+      return false;
+    }
+    InFlight f;
+    f.category = category;
+    f.slot = slot;
+    f.tally = tally;
+    f.command = sortCommand(tally.files, kHoldFile, kNewFile);
+    f.id = ctx_.commands.start(f.command, dirs_[slot]);
+    busy_[slot] = true;
+    flight_.push_back(std::move(f));
+    return true;
+  }
+
+  // The oldest category's turn, in Category File order: its screen as one
+  // category at a time shows it, its sorter waited for, its documents'
+  // share written.
+  bool completeOldest(std::string* err) {
+    const InFlight f = flight_.front();
+    flight_.pop_front();
+    const CategoryEntry& entry = entries_[f.category];
+    ctx_.status.beginCategory(entry.dirName, entry.description);
+    const int32_t records = ctx_.records.records();
+    if (records != 0) {
+      ctx_.status.showRecord(records);
+      ctx_.status.showCategoryCounts(CountText(f.tally.files).view(),
+                                     CountText(f.tally.bytes).view());
+    }
+    const Tally before = ctx_.bbsTally;
+    ctx_.bbsTally.bytes += f.tally.bytes;
+    ctx_.status.showSorting(entry.description);
+    CommandResult r = ctx_.commands.finish(f.id, [this] { ctx_.status.sync(); });
+    const std::string made = newFile(f.slot);
+    if (!checkSorted(f.command, r, made, ctx_, err)) return false;
+    ctx_.status.endSorting();
+    if (!writeCategory(entry, f.category, f.tally, f.command, made, ctx_, err) ||
+        !after_(f.category, before, made, err)) {
+      return false;
+    }
+    busy_[f.slot] = false;
+    return true;
+  }
+
+  const std::vector<CategoryEntry>& entries_;
+  CategoryPassContext& ctx_;
+  const std::vector<std::string>& dirs_;
+  const AfterCategory& after_;
+  std::vector<bool> busy_;
+  std::deque<InFlight> flight_;
+};
+
+}  // namespace
+
+bool runCategoryPasses(const std::vector<CategoryEntry>& entries, CategoryPassContext& ctx,
+                       const std::vector<std::string>& directories, const AfterCategory& after,
+                       const std::function<bool()>& interrupted, std::string* err) {
+  if (directories.size() < 2 || !ctx.commands.runsSideBySide()) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (interrupted()) return false;
+      const Tally before = ctx.bbsTally;
+      if (!runCategoryPass(entries[i], i, ctx, err) || !after(i, before, ctx.newFile, err)) {
+        return false;
+      }
+    }
+    return !interrupted();
+  }
+  SideBySide passes(entries, ctx, directories, after);
+  bool ok = passes.run(interrupted, err) && !interrupted();
+  // Whatever still runs (after a failure, or a signal) is ended and waited
+  // for: no sorter outlives the passes.
+  ctx.commands.abandonAll();
+  return ok;
 }
 
 }  // namespace kel

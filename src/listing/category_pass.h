@@ -4,6 +4,7 @@
 // list.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ namespace kel {
 // The work files of the category passes, in the current directory.
 inline constexpr const char* kHoldFile = "hold_fil";
 inline constexpr const char* kNewFile = "new_fil";
+// With sorters side by side, each works in a directory of its own with
+// these names in it: "kel_lst.work.1", "kel_lst.work.2", ...
+inline constexpr const char* kWorkDirectoryPrefix = "kel_lst.work.";
 
 // Up to this many files go through the system's sort filter; more through
 // qsort.exe, which takes file names.
@@ -63,5 +67,23 @@ struct CategoryPassContext {
 // ends in error.
 bool runCategoryPass(const CategoryEntry& entry, size_t category, CategoryPassContext& ctx,
                      std::string* err);
+
+// Called in Category File order once a category's section is written, with
+// the bbs totals before it and the new_fil its sorter wrote. False (with
+// *err) ends the passes.
+using AfterCategory = std::function<bool(size_t category, const Tally& before,
+                                         const std::string& newFile, std::string* err)>;
+
+// Every category's pass. With one directory or none (or an interpreter that
+// runs one command at a time), one category after another in ctx's work
+// files. With several, a sorter per work directory runs at the same time
+// as the others (each directory made, and named in the night's journal, by
+// the caller), while the categories before are formatted: the documents,
+// the screen and `after` see the categories in Category File order, as one
+// at a time would give them. On a terminal a large sorter, which gets it,
+// runs alone. `interrupted` is asked between categories.
+bool runCategoryPasses(const std::vector<CategoryEntry>& entries, CategoryPassContext& ctx,
+                       const std::vector<std::string>& directories, const AfterCategory& after,
+                       const std::function<bool()>& interrupted, std::string* err);
 
 }  // namespace kel

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+
 #include <vector>
 
 namespace kel {
@@ -46,6 +49,30 @@ class CommandInterpreter {
     return run(command);
   }
   static constexpr int kPatienceMillis = 50;
+
+  // Side by side: commands started in a directory each, none of whose
+  // standard streams is the terminal, running while the caller goes on.
+  // An interpreter that cannot runs them one at a time (the caller then
+  // keeps to run()).
+  virtual bool runsSideBySide() const { return false; }
+  // Starts `command` in `directory`; its result comes from finish(). An id.
+  virtual int start(const std::string& command, const std::string& directory) {
+    (void)command;
+    (void)directory;
+    return -1;
+  }
+  // Waits for the command `id` started; the others keep running, and what
+  // they write on standard error is read meanwhile. `whenSlow` as for
+  // runOffTerminal. A termination signal that comes is passed on to every
+  // command still running.
+  virtual CommandResult finish(int id, const std::function<void()>& whenSlow) {
+    (void)id;
+    (void)whenSlow;
+    return {};
+  }
+  // Ends every command still running (SIGTERM to its process group) and
+  // waits for each: no program is left behind.
+  virtual void abandonAll() {}
 };
 
 // A command line the shell would take word for word: blank-separated plain
@@ -75,17 +102,52 @@ std::string shellQuoted(std::string_view word);
 class ShellInterpreter : public CommandInterpreter {
  public:
   explicit ShellInterpreter(std::string helperDir);
-  CommandResult run(const std::string& command) override { return start(command, nullptr); }
+  ~ShellInterpreter() override;
+  CommandResult run(const std::string& command) override { return runOne(command, nullptr); }
   CommandResult runOffTerminal(const std::string& command,
                                const std::function<void()>& whenSlow) override {
-    return start(command, whenSlow ? &whenSlow : nullptr);
+    return runOne(command, whenSlow ? &whenSlow : nullptr);
   }
+  bool runsSideBySide() const override { return true; }
+  int start(const std::string& command, const std::string& directory) override;
+  CommandResult finish(int id, const std::function<void()>& whenSlow) override;
+  void abandonAll() override;
 
  private:
-  CommandResult start(const std::string& command, const std::function<void()>* whenSlow);
+  CommandResult runOne(const std::string& command, const std::function<void()>* whenSlow);
+  // Spawns the command in `directory` (empty: here), its standard error to
+  // a pipe whose reading end goes to *errFd (-1: none). False with the
+  // reason in result->error.
+  bool spawn(const std::string& command, const std::string& directory, pid_t* pid, int* errFd,
+             CommandResult* result);
+
+  // A command started side by side, until finish() has its result.
+  struct Child {
+    int id = 0;
+    pid_t pid = -1;
+    int errFd = -1;
+    bool ended = false, forwarded = false;
+    bool wantsTerminal = false;  // stopped for it while another has it
+    int status = 0;
+    CommandResult result;
+  };
+  // Looks at every child once: ended ones reaped, stopped ones continued,
+  // their pipes read; a pending termination signal passed on.
+  void pollChildren();
+
   std::string helperDir_;
   std::string path_;  // the PATH given to the child
+  std::vector<Child> children_;
+  int nextId_ = 1;
+  // The terminal's foreground, while one side-by-side command has it.
+  struct Terminal;
+  std::unique_ptr<Terminal> terminal_;
+  pid_t terminalFor_ = -1;
 };
+
+// The processors this process may run on (its affinity), at least 1: how
+// many commands side by side keep them busy.
+unsigned usableProcessors();
 
 // The helper directory of the running program: `fromProgramDir` (a path
 // such as "../libexec/kel_lst") taken from the directory of its executable.

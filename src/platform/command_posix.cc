@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -93,7 +95,7 @@ int spawnInOwnGroup(pid_t* pid, const char* program, char* const argv[], char* c
 // The direct start of a simple command naming a helper program; false when
 // the line is not one, or the start failed.
 bool spawnDirectly(const std::string& command, const std::string& helperDir,
-                   char* const env[], int errFd, pid_t* pid) {
+                   const std::string& directory, char* const env[], int errFd, pid_t* pid) {
   std::optional<SimpleCommand> simple = parseSimpleCommand(command);
   if (!simple || simple->words[0].find('/') != std::string::npos) return false;
   std::string program = helperDir + "/" + simple->words[0];
@@ -104,6 +106,8 @@ bool spawnDirectly(const std::string& command, const std::string& helperDir,
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The directory before the redirections, which name files in it.
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   // Input first: should it fail to open, nothing has been created, and the
   // shell then runs the line its own way.
   if (!simple->input.empty()) {
@@ -188,11 +192,8 @@ ShellInterpreter::ShellInterpreter(std::string helperDir) : helperDir_(std::move
   path_ += userPath && *userPath ? userPath : "/usr/local/bin:/usr/bin:/bin";
 }
 
-CommandResult ShellInterpreter::start(const std::string& command,
-                                      const std::function<void()>* whenSlow) {
-  watchChildren();
-  timespec began{};
-  if (whenSlow) clock_gettime(CLOCK_MONOTONIC, &began);
+bool ShellInterpreter::spawn(const std::string& command, const std::string& directory, pid_t* pid,
+                             int* errFd, CommandResult* result) {
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "PATH=", 5) != 0) env.push_back(*e);
@@ -200,32 +201,43 @@ CommandResult ShellInterpreter::start(const std::string& command,
   env.push_back(path_.data());
   env.push_back(nullptr);
 
-  CommandResult result;
   // Without the pipe (no descriptors left) the program writes where we do.
   int errPipe[2] = {-1, -1};
   if (pipe2(errPipe, O_CLOEXEC) != 0) errPipe[0] = errPipe[1] = -1;
-  pid_t pid;
-  if (!spawnDirectly(command, helperDir_, env.data(), errPipe[1], &pid)) {
+  if (!spawnDirectly(command, helperDir_, directory, env.data(), errPipe[1], pid)) {
     char sh[] = "/bin/sh";
     char dashC[] = "-c";
     std::string text = command;
     char* argv[] = {sh, dashC, text.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    int rc = spawnInOwnGroup(&pid, sh, argv, env.data(), &actions);
+    int rc = spawnInOwnGroup(pid, sh, argv, env.data(), &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       for (int fd : errPipe)
         if (fd >= 0) ::close(fd);
-      result.error = systemReason(rc);
-      return result;
+      result->error = systemReason(rc);
+      return false;
     }
   }
   if (errPipe[1] >= 0) ::close(errPipe[1]);
-  const int errFd = errPipe[0];
-  if (errFd >= 0) fcntl(errFd, F_SETFL, fcntl(errFd, F_GETFL) | O_NONBLOCK);
-  result.started = true;
+  *errFd = errPipe[0];
+  if (*errFd >= 0) fcntl(*errFd, F_SETFL, fcntl(*errFd, F_GETFL) | O_NONBLOCK);
+  result->started = true;
+  return true;
+}
+
+CommandResult ShellInterpreter::runOne(const std::string& command,
+                                       const std::function<void()>* whenSlow) {
+  watchChildren();
+  timespec began{};
+  if (whenSlow) clock_gettime(CLOCK_MONOTONIC, &began);
+  CommandResult result;
+  pid_t pid;
+  int errFd = -1;
+  if (!spawn(command, "", &pid, &errFd, &result)) return result;
   int status = 0;
   {
     // From here on no signal can come between a look at the child and the
@@ -295,6 +307,176 @@ CommandResult ShellInterpreter::start(const std::string& command,
     result.signal = WTERMSIG(status);
   }
   return result;
+}
+
+namespace {
+
+void setResult(int status, CommandResult* r) {
+  if (WIFEXITED(status)) {
+    r->exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    r->signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+struct ShellInterpreter::Terminal {
+  Foreground foreground;
+};
+
+ShellInterpreter::~ShellInterpreter() { abandonAll(); }
+
+int ShellInterpreter::start(const std::string& command, const std::string& directory) {
+  watchChildren();
+  Child c;
+  c.id = nextId_++;
+  if (!spawn(command, directory, &c.pid, &c.errFd, &c.result)) c.ended = true;
+  children_.push_back(std::move(c));
+  return children_.back().id;
+}
+
+void ShellInterpreter::pollChildren() {
+  const int sig = pendingTermination();
+  for (Child& c : children_) {
+    if (!c.ended && sig != 0 && !c.forwarded) {
+      // A termination signal sent to us alone is passed on; each child is
+      // still waited for.
+      kill(-c.pid, sig);
+      kill(-c.pid, SIGCONT);
+      c.forwarded = true;
+    }
+    if (!c.ended) {
+      int status = 0;
+      pid_t r = waitpid(c.pid, &status, WNOHANG | WUNTRACED);
+      if (r == c.pid && WIFSTOPPED(status)) {
+        // One that wants the terminal is given it, one at a time; any other
+        // stop is ended at once, or the run would wait for ever.
+        const int stop = WSTOPSIG(status);
+        if ((stop == SIGTTOU || stop == SIGTTIN) && terminalFor_ >= 0 && terminalFor_ != c.pid) {
+          c.wantsTerminal = true;
+          continue;
+        }
+        if (stop == SIGTTOU || stop == SIGTTIN) {
+          if (!terminal_) terminal_ = std::make_unique<Terminal>();
+          terminal_->foreground.giveTo(c.pid);
+          terminalFor_ = c.pid;
+        }
+        kill(-c.pid, SIGCONT);
+      } else if (r == c.pid) {
+        c.ended = true;
+        c.status = status;
+        setResult(status, &c.result);
+      } else if (r < 0 && errno != EINTR) {
+        c.ended = true;
+        c.result.error = systemReason(errno);
+        c.result.started = false;
+      }
+    }
+    if (c.errFd >= 0 && !readAvailable(c.errFd, &c.result.said)) {
+      ::close(c.errFd);
+      c.errFd = -1;
+    }
+    if (c.ended && c.pid == terminalFor_) {
+      // Back to us; the interrupt and quit keys that went to the helper
+      // were meant for the run.
+      const bool given = terminal_ && terminal_->foreground.given();
+      terminal_.reset();
+      terminalFor_ = -1;
+      if (given && WIFSIGNALED(c.status) &&
+          (WTERMSIG(c.status) == SIGINT || WTERMSIG(c.status) == SIGQUIT)) {
+        raise(WTERMSIG(c.status));
+      }
+      // The next one that waits for the terminal has it.
+      for (Child& w : children_) {
+        if (w.wantsTerminal && !w.ended) {
+          w.wantsTerminal = false;
+          terminal_ = std::make_unique<Terminal>();
+          terminal_->foreground.giveTo(w.pid);
+          terminalFor_ = w.pid;
+          kill(-w.pid, SIGCONT);
+          break;
+        }
+      }
+    }
+  }
+}
+
+CommandResult ShellInterpreter::finish(int id, const std::function<void()>& whenSlow) {
+  auto find = [this, id] {
+    return std::find_if(children_.begin(), children_.end(), [id](const Child& c) { return c.id == id; });
+  };
+  if (find() == children_.end()) return {};
+  timespec began{};
+  clock_gettime(CLOCK_MONOTONIC, &began);
+  const std::function<void()>* slow = whenSlow ? &whenSlow : nullptr;
+  {
+    SignalsHeld held;
+    for (;;) {
+      pollChildren();
+      if (find()->ended) break;
+      int limit = -1;
+      if (slow) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long waited =
+            (now.tv_sec - began.tv_sec) * 1000L + (now.tv_nsec - began.tv_nsec) / 1'000'000L;
+        if (waited >= kPatienceMillis) {
+          held.letIn(*slow);
+          slow = nullptr;
+          continue;
+        }
+        limit = static_cast<int>(kPatienceMillis - waited);
+      }
+      std::vector<pollfd> fds;
+      for (const Child& c : children_) {
+        if (c.errFd >= 0) fds.push_back({c.errFd, POLLIN, 0});
+      }
+      if (fds.empty()) {
+        held.waitForSignal(limit);
+      } else {
+        held.waitReadable(fds.data(), fds.size(), limit);
+      }
+    }
+  }
+  auto it = find();
+  // What it wrote last is in the pipe already once it has ended.
+  if (it->errFd >= 0) {
+    readAvailable(it->errFd, &it->result.said);
+    ::close(it->errFd);
+  }
+  CommandResult r = std::move(it->result);
+  children_.erase(it);
+  return r;
+}
+
+void ShellInterpreter::abandonAll() {
+  if (children_.empty()) return;
+  {
+    SignalsHeld held;
+    for (Child& c : children_) {
+      if (!c.ended) {
+        kill(-c.pid, SIGTERM);
+        kill(-c.pid, SIGCONT);
+      }
+    }
+    for (;;) {
+      pollChildren();
+      if (std::all_of(children_.begin(), children_.end(), [](const Child& c) { return c.ended; })) break;
+      held.waitForSignal(kPatienceMillis);
+    }
+  }
+  for (Child& c : children_) {
+    if (c.errFd >= 0) ::close(c.errFd);
+  }
+  children_.clear();
+}
+
+unsigned usableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
 
 std::string CommandResult::words() const {

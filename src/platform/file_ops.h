@@ -12,10 +12,18 @@ namespace kel {
 // True when `path` names a regular file (read-only and hidden files count;
 // directories and other kinds do not). Symbolic links are followed.
 bool fileExists(const std::string& path);
+// True when anything at all stands at `path`, a dangling link included.
+bool pathExists(const std::string& path);
 
 // Deletes `path`. A missing file is no error. Returns false (with the
 // system's reason) when the file exists and cannot be deleted.
 bool removeFile(const std::string& path, std::string* err = nullptr);
+
+// Makes directory `path` for this user alone (mode 0700). Anything standing
+// there already, a link included, makes it fail (EEXIST).
+bool makePrivateDirectory(const std::string& path, std::string* err);
+// Removes the empty directory `path`; a missing one is no error.
+bool removeDirectory(const std::string& path, std::string* err = nullptr);
 
 // Renames `from` to `to`, replacing `to`.
 bool renameFile(const std::string& from, const std::string& to, std::string* err);

@@ -24,8 +24,25 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
 bool removeFile(const std::string& path, std::string* err) {
   if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  if (err) *err = systemReason(errno);
+  return false;
+}
+
+bool makePrivateDirectory(const std::string& path, std::string* err) {
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  if (err) *err = systemReason(errno);
+  return false;
+}
+
+bool removeDirectory(const std::string& path, std::string* err) {
+  if (rmdir(path.c_str()) == 0 || errno == ENOENT) return true;
   if (err) *err = systemReason(errno);
   return false;
 }

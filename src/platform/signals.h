@@ -10,6 +10,7 @@
 // SignalsHeld, which lets no signal slip in between the check and the wait.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 
 #include <csignal>
@@ -39,6 +40,8 @@ class SignalsHeld {
   // errno EINTR when a signal came first (see pendingTermination()); 0
   // when `timeoutMillis` (-1: no limit) passed first.
   int waitReadable(int fd, int timeoutMillis = -1);
+  // The same for several: until one of `fds` has something to read.
+  int waitReadable(pollfd* fds, size_t count, int timeoutMillis = -1);
   // Until a signal comes: a termination signal, or SIGCHLD (a child ended
   // or stopped; see watchChildren); or until `timeoutMillis` have passed.
   void waitForSignal(int timeoutMillis = -1);

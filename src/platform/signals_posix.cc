@@ -80,6 +80,15 @@ int SignalsHeld::waitReadable(int fd, int timeoutMillis) {
   return ppoll(&p, 1, timeoutMillis >= 0 ? &limit : nullptr, &during_);
 }
 
+int SignalsHeld::waitReadable(pollfd* fds, size_t count, int timeoutMillis) {
+  if (caughtSignal != 0) {
+    errno = EINTR;
+    return -1;
+  }
+  const timespec limit = millis(timeoutMillis);
+  return ppoll(fds, count, timeoutMillis >= 0 ? &limit : nullptr, &during_);
+}
+
 void SignalsHeld::waitForSignal(int timeoutMillis) {
   if (caughtSignal != 0) return;
   if (timeoutMillis < 0) {

@@ -25,8 +25,7 @@ namespace {
 void printUsage(std::FILE* to) {
   std::fputs(
       "Usage: kel_lst [OPTION]...\n"
-      "Writes the Master List of Files and bulletin as kel_lst.cfg here says, then\n"
-      "compresses the list; without kel_lst.cfg, first asks the set-up questions.\n"
+      "Writes the list, bulletin and archive as kel_lst.cfg here says (asked if none).\n"
       "kel_lst.cfg lines: 1 BBS name, 2 Category File, 3 KEL file, 4 Directory Text\n"
       "  File, 5 compressed file less extension, 6 archiver (z ZIP, a ARC, l LZH,\n"
       "  p PAK), 7 y to delete the text once compressed, 8 bulletin, 9 BBS ad.\n"
@@ -45,6 +44,7 @@ void printUsage(std::FILE* to) {
       "      --new-since=DATE  with --new-list=FILE: also FILE, only files of DATE or\n"
       "      --new-list=FILE   later (--new-since=2026-12-01, or 7 for 7 days ago)\n"
       "      --strict          any warning fails the run; last night's documents stay\n"
+      "  -j, --jobs=N          sort N categories at a time (default: the processors)\n"
       "  -h, --help            show this text (--version: the version)\n"
       "Exit status: 0 done (warnings on standard error), 1 failed (the reason on\n"
       "standard error; last night's documents stay), 2 bad usage. See kel_lst(1).\n",

@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -61,6 +63,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"json", required_argument, nullptr, 'J'},
       {"strict", no_argument, nullptr, 'W'},
       {"check", no_argument, nullptr, 'K'},
+      {"jobs", required_argument, nullptr, 'j'},
       {nullptr, 0, nullptr, 0},
   };
   // Reset for callers that parse more than one command line (tests).
@@ -68,7 +71,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   opterr = 0;
   for (;;) {
     int longIndex = -1;
-    int c = getopt_long(argc, argv, "+:hC:", kLong, &longIndex);
+    int c = getopt_long(argc, argv, "+:hC:j:", kLong, &longIndex);
     if (c == -1) break;
     switch (c) {
       case 'h':
@@ -131,6 +134,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 'W':  // warnings fail the run
         cl.options.strict = true;
         break;
+      case 'j': {
+        // As make and GNU sort take it: a count of 1 or more.
+        char* end = nullptr;
+        errno = 0;
+        long n = std::strtol(optarg, &end, 10);
+        if (end == optarg || *end != '\0' || errno != 0 || n < 1 || n > 4096) {
+          return usageError(cl, std::string("-j (--jobs) ") + optarg + ": not a number from 1 to 4096");
+        }
+        cl.options.jobs = static_cast<int>(n);
+        break;
+      }
       case ':':
         return usageError(cl, "option requires an argument: " + optionText(argv));
       default:

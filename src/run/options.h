@@ -39,6 +39,10 @@ struct RunOptions {
   // Any warning fails the run, before the documents are put in place: for
   // a cron job judged by its exit status.
   bool strict = false;
+  // -j N (--jobs=N): sorters of different categories at work at a time;
+  // 0, the default: as many as the processors the run may use. 1 is one
+  // category after another, in the board directory's work files.
+  int jobs = 0;
 };
 
 // What parsing the command line came to: run (with the options), or stop

@@ -384,14 +384,53 @@ class Run {
     }
     end_.workFiles = {files_.holdFile, files_.newFile};
     const std::vector<CategoryEntry>& entries = inputs_.categories.entries;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (interrupted()) return false;
-      const Tally before = bbsTally_;
-      if (!runCategoryPass(entries[i], i, ctx, &report_->error)) return false;
-      if (newList_ && !addNewFiles(entries[i])) return false;
+    std::vector<std::string> dirs;
+    if (!makeWorkDirectories(&dirs)) return false;
+    auto after = [this, &entries](size_t i, const Tally& before, const std::string& newFile,
+                                  std::string*) {
+      if (newList_ && !addNewFiles(entries[i], newFile)) return false;
       tellCategoryDone(entries[i], before);
+      return true;
+    };
+    bool ok = runCategoryPasses(
+        entries, ctx, dirs, after, [this] { return interrupted(); }, &report_->error);
+    // Their files go now; the journal takes whatever is left.
+    for (const std::string& dir : dirs) {
+      removeFile(dir + "/" + kHoldFile);
+      removeFile(dir + "/" + kNewFile);
+      removeDirectory(dir);
     }
-    return !interrupted();
+    return ok && !interrupted();
+  }
+
+  // With more than one job: a work directory for each sorter at work at a
+  // time, named in the journal before it is made.
+  bool makeWorkDirectories(std::vector<std::string>* dirs) {
+    size_t jobs = options_.jobs > 0 ? static_cast<size_t>(options_.jobs) : usableProcessors();
+    jobs = std::min(jobs, inputs_.categories.entries.size());
+    if (jobs < 2 || !env_.commands.runsSideBySide()) return true;
+    std::vector<JournalEntry> made;
+    for (size_t i = 1; i <= jobs; ++i) {
+      dirs->push_back(std::string(kWorkDirectoryPrefix) + std::to_string(i));
+      made.push_back({JournalEntry::Kind::kWorkDirectory, dirs->back(), ""});
+      // What stands there is not the run's: the journal would take it away.
+      if (pathExists(dirs->back())) {
+        report_->error = "cannot create: " + quoteName(dirs->back()) + ": " + systemReason(EEXIST);
+        return false;
+      }
+    }
+    if (!journal_.record(made, &report_->error)) {
+      report_->error = "cannot write: " + quoteName(journal_.path()) + ": " + report_->error;
+      return false;
+    }
+    for (const std::string& dir : *dirs) {
+      std::string reason;
+      if (!makePrivateDirectory(dir, &reason)) {
+        report_->error = "cannot create: " + quoteName(dir) + ": " + reason;
+        return false;
+      }
+    }
+    return true;
   }
 
   void tellCategoryDone(const CategoryEntry& entry, const Tally& before) {
@@ -402,8 +441,8 @@ class Run {
   }
 
   // The category's new files, from the work file its pass sorted.
-  bool addNewFiles(const CategoryEntry& entry) {
-    return newList_->addCategory(entry.description, files_.newFile, &report_->error);
+  bool addNewFiles(const CategoryEntry& entry, const std::string& newFile) {
+    return newList_->addCategory(entry.description, newFile, &report_->error);
   }
 
   bool writeTotals() {

@@ -124,8 +124,12 @@ TEST(Commit, TheSecondDocumentFailsAndTheFirstIsPutBack) {
     SCOPED_TRACE(listLastNight ? "with last night's list" : "without a list last night");
     Board board;
     if (!listLastNight) fs::remove(board / "MLIST.TXT");
-    board.replaceHelper("sort.exe", "[ -d BULLET1.TXT ] || { rm BULLET1.TXT; mkdir BULLET1.TXT; "
-                                    "echo x >BULLET1.TXT/keep; }; exec " +
+    // Sorters may work side by side, each in a directory of its own: the
+    // first one alone turns the bulletin, named whole, into a directory.
+    const std::string b = (board / "BULLET1.TXT").string();
+    const std::string once = (board.dir().parent_path() / "once").string();
+    board.replaceHelper("sort.exe", "mkdir " + once + " 2>/dev/null && { rm " + b + "; mkdir " + b +
+                                        "; echo x >" + b + "/keep; }; exec " +
                                         (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
     Snapshot expected = board.snapshot();
     expected["BULLET1.TXT"] = "(directory)";

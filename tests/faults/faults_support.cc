@@ -91,7 +91,8 @@ std::vector<std::string> leftovers(const Snapshot& s) {
   std::vector<std::string> left;
   for (const auto& [name, bytes] : s) {
     const std::string base = fs::path(name).filename().string();
-    bool ours = base == "hold_fil" || base == "new_fil" || base == "kel_lst.journal";
+    bool ours = base == "hold_fil" || base == "new_fil" || base == "kel_lst.journal" ||
+                base.rfind("kel_lst.work.", 0) == 0;
     for (const std::string kind : {".kel-tmp", ".kel-old"})
       ours = ours || (base.size() > kind.size() && base.ends_with(kind));
     if (ours) left.push_back(name);
@@ -293,12 +294,25 @@ std::string waitForGoAhead(const fs::path& go) {
          " ] || exit 1; sleep 0.02; done";
 }
 
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> kids;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::istringstream in(readFile(task.path() / "children"));
+    for (pid_t kid; in >> kid;) kids.push_back(kid);
+  }
+  return kids;
+}
+
 std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig) {
   return [pidFile, sig](pid_t pid) {
     const std::string helper = readFile(pidFile);
     if (helper.empty()) return false;
+    // Sorters side by side: every helper at work goes with the run.
+    const std::vector<pid_t> helpers = childrenOf(pid);
     kill(pid, sig);
     kill(-std::atoi(helper.c_str()), sig);
+    for (pid_t h : helpers) kill(-h, sig);
     return true;
   };
 }

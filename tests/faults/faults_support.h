@@ -105,8 +105,12 @@ class Board {
 // before its go-ahead leaves no helper waiting for ever.
 std::string waitForGoAhead(const fs::path& go);
 
+// The processes `pid` started that are still its children.
+std::vector<pid_t> childrenOf(pid_t pid);
+
 // A Launch::during that, once a helper has written its number into
-// `pidFile`, sends `sig` to the run and to the helper's process group.
+// `pidFile`, sends `sig` to the run, to the helper's process group and to
+// that of every other helper the run has at work.
 std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig);
 
 // True once process `pid` waits for input (in ppoll), as on a FIFO without

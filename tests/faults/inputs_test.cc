@@ -366,8 +366,8 @@ TEST(OneRead, ACategoryLaterInTheRunSeesTheDatabaseAsItWas) {
   const std::string late = "LATE.ZIP          77  01-15-94  uploaded during the run" +
                            std::string(24, ' ') + "COM\r\n";
   // UTIL's sorter runs before COMM's pass.
-  board.replaceHelper("sort.exe", "printf '%s' '" + late + "' >>KEL2.DAT; exec " +
-                                      (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
+  board.replaceHelper("sort.exe", "printf '%s' '" + late + "' >>" + (board / "KEL2.DAT").string() +
+                                      "; exec " + (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
   Board untouched;
   Outcome o = board.run();
   ASSERT_TRUE(o.exited(0)) << o.describe();

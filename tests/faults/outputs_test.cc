@@ -115,17 +115,31 @@ TEST(Outputs, AWorkFileThatIsALinkToAFullDevice) {
 }
 
 // A directory where a work file should be: hold_fil cannot be created,
-// new_fil cannot be cleared before the sort.
+// new_fil cannot be cleared before the sort (one category at a time, in
+// the board's directory); anything where a work directory should be made
+// stops the run, and is left as it was.
 TEST(Outputs, AWorkFileThatIsADirectory) {
-  for (const char* name : {"hold_fil", "new_fil"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* jobs;
+    const char* name;
+    const char* message;
+  };
+  for (const Case& c : {Case{"1", "hold_fil", ": \"hold_fil\": Is a directory\n"},
+                        Case{"1", "new_fil", ": \"new_fil\": Is a directory\n"},
+                        Case{"2", "kel_lst.work.2", "cannot create: \"kel_lst.work.2\": File exists\n"}}) {
+    SCOPED_TRACE(c.name);
     Board board;
-    fs::create_directory(board / name);
+    fs::create_directory(board / c.name);
+    board.write(std::string(c.name) + "/keep", "not the run's\n");
     const Snapshot before = board.snapshot();
-    Outcome o = board.run();
+    Launch how;
+    how.args = {"-j", c.jobs};
+    Outcome o = board.run(how);
     EXPECT_TRUE(o.exited(1)) << o.describe();
-    EXPECT_NE(o.err.find(std::string(": \"") + name + "\": Is a directory\n"), std::string::npos) << o.err;
-    EXPECT_EQ(board.snapshot(), before);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    // What the run found is left; what it made is gone.
+    Snapshot after = board.snapshot();
+    EXPECT_EQ(after, before);
   }
 }
 

@@ -65,15 +65,22 @@ TEST(Programs, ASorterThatLosesOrAddsLinesEndsTheRun) {
            Case{"head -n 2", "2 lines"},
            Case{"cat; echo one more", "4 lines"},
        }) {
-    SCOPED_TRACE(c.script);
-    Board board;
-    const Snapshot before = board.snapshot();
-    board.replaceHelper("sort.exe", c.script);
-    Outcome o = board.run();
-    EXPECT_TRUE(o.exited(1)) << o.describe();
-    EXPECT_EQ(o.err, std::string("kel_lst: sort failed: \"new_fil\": ") + kSortCommand + " wrote " +
-                         c.wrote + " for 3 files\n");
-    EXPECT_EQ(board.snapshot(), before);
+    // One category at a time, and side by side: the file named is the
+    // sorter's own.
+    for (const char* jobs : {"1", "2"}) {
+      SCOPED_TRACE(jobs);
+      Board board;
+      const Snapshot before = board.snapshot();
+      board.replaceHelper("sort.exe", c.script);
+      Launch how;
+      how.args = {"-j", jobs};
+      Outcome o = board.run(how);
+      EXPECT_TRUE(o.exited(1)) << o.describe();
+      const std::string newFile = std::string(jobs) == "1" ? "new_fil" : "kel_lst.work.1/new_fil";
+      EXPECT_EQ(o.err, "kel_lst: sort failed: \"" + newFile + "\": " + kSortCommand + " wrote " +
+                           c.wrote + " for 3 files\n");
+      EXPECT_EQ(board.snapshot(), before);
+    }
   }
 }
 
@@ -302,7 +309,8 @@ TEST(Programs, WhatASucceedingHelperSaidIsAWarning) {
 }
 
 // A sorter that says something new in each of eight categories: the first
-// five texts are told, then one line that there was more.
+// five texts are told, then one line that there was more. (One category at
+// a time: the sorters number their notes in turn.)
 TEST(Programs, ASorterThatSaysMoreThanFiveThings) {
   Board board;
   std::string cats = board.read("CATS.DAT");
@@ -312,7 +320,9 @@ TEST(Programs, ASorterThatSaysMoreThanFiveThings) {
   board.replaceHelper("sort.exe", "n=$(cat " + count + " 2>/dev/null || echo 0); n=$((n+1)); echo $n >" +
                                       count + "; echo \"note $n\" >&2; exec " +
                                       (fs::path(KEL_HELPER_DIR) / "sort.exe").string());
-  Outcome o = board.run();
+  Launch how;
+  how.args = {"-j", "1"};
+  Outcome o = board.run(how);
   EXPECT_TRUE(o.exited(0)) << o.describe();
   std::string expected;
   for (int i = 1; i <= 5; ++i) {

@@ -49,6 +49,18 @@ TEST(Options, DirectoriesInTheOrderGiven) {
   }
 }
 
+TEST(Options, JobsAsMakeTakesThem) {
+  const struct {
+    std::vector<std::string> words;
+    int jobs;
+  } cases[] = {{{}, 0}, {{"-j", "1"}, 1}, {{"-j4"}, 4}, {{"--jobs=16"}, 16}, {{"--jobs", "2"}, 2}};
+  for (const auto& c : cases) {
+    CommandLine cl = parse(c.words);
+    EXPECT_FALSE(cl.stop) << cl.error;
+    EXPECT_EQ(cl.options.jobs, c.jobs);
+  }
+}
+
 TEST(Options, BadCommandLinesStopWithStatus2) {
   const struct {
     std::vector<std::string> words;
@@ -74,6 +86,9 @@ TEST(Options, BadCommandLinesStopWithStatus2) {
       {{"--html="}, "empty file name: --html"},
       {{"--json="}, "empty file name: --json"},
       {{"--new-since=1994-01-01", "--new-list="}, "empty file name: --new-list"},
+      {{"-j", "0"}, "-j (--jobs) 0: not a number from 1 to 4096"},
+      {{"--jobs=4x"}, "-j (--jobs) 4x: not a number from 1 to 4096"},
+      {{"-j"}, "option requires an argument: -j"},
   };
   for (const auto& c : cases) {
     CommandLine cl = parse(c.words);

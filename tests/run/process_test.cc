@@ -159,7 +159,7 @@ TEST(Process, EveryOptionOfTheHelpIsInTheManualAndTheReadme) {
           << name << " in the README's Options";
     }
   }
-  EXPECT_EQ(listed, 11) << help.out;
+  EXPECT_EQ(listed, 12) << help.out;
 }
 
 TEST(Process, HelpAndVersionReportAWriteError) {
