@@ -191,6 +191,25 @@ TEST(Journal, OneThatCannotBeParsedTouchesNothing) {
   EXPECT_EQ(board.snapshot(), before);
 }
 
+// --check writes nothing: it tells of a killed run's journal and leaves it
+// to the next run.
+TEST(Journal, CheckTellsOfOneAndLeavesIt) {
+  Board board;
+  Left left;
+  placing(board, &left);
+  board.write(kJournalFile, journalText(1, left.entries, false));
+  const Snapshot before = board.snapshot();
+  Launch how;
+  how.args = {"--check"};
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  EXPECT_NE(o.out.find("\"kel_lst.journal\": a run ended before it was done; the next run puts "
+                       "last night's back"),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(board.snapshot(), before);
+}
+
 // The program under strace, with `spec` (strace options) before it.
 void traceProgram(const Board& board, const std::string& options) {
   const fs::path real = board.program().string() + ".real";

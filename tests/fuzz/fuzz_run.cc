@@ -147,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& e : fs::directory_iterator(".")) {
     const std::string name = e.path().filename().string();
     KEL_FUZZ_CHECK(name != "hold_fil" && name != "new_fil");
-    KEL_FUZZ_CHECK(name.find(".kel-tmp.") == std::string::npos);
+    KEL_FUZZ_CHECK(!endsWith(name, ".kel-tmp") && !endsWith(name, ".kel-old"));
+    KEL_FUZZ_CHECK(name != "kel_lst.journal");
   }
   const std::string list = readFile("MLIST.TXT");
   const std::string bulletin = readFile("BULLET1.TXT");

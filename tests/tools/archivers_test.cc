@@ -382,8 +382,10 @@ TEST(ArchiversTest, FailuresNameTheFileAndLeaveTheArchiveAlone) {
   }
 }
 
-// A link planted under the name of the archiver's temporary (the shell's
-// number is the archiver's once it execs) is never written through.
+// A link planted under the name of the archiver's temporary is never
+// written through: the archiver refuses (kel_lst names the temporary in
+// its journal, so one of its own never stands there), and the archive is
+// not made.
 TEST(ArchiversTest, ALinkPlantedAtTheTemporaryIsNotFollowed) {
   for (const Archiver& a : kArchivers) {
     SCOPED_TRACE(a.program);
@@ -391,11 +393,12 @@ TEST(ArchiversTest, ALinkPlantedAtTheTemporaryIsNotFollowed) {
     std::string listPath = dir.write("MLIST.TXT", "list\r\n");
     std::string victim = dir.write("victim", "not the archive's\n");
     std::string archivePath = dir.file(std::string("MLIST") + a.ext);
-    std::string command = "ln -s '" + victim + "' '" + archivePath + ".kel-tmp.'$$ && exec '" +
-                          helper(a.program) + "' " + a.verb + " MLIST MLIST.TXT";
-    ASSERT_EQ(runProgram({"/bin/sh", "-c", "cd '" + dir.path() + "' && " + command}, dir.path()).exitStatus, 0);
+    ASSERT_EQ(symlink(victim.c_str(), (archivePath + ".kel-tmp").c_str()), 0);
+    Finished planted = archive(a, dir, dir.file("MLIST"), listPath);
+    EXPECT_EQ(planted.exitStatus, 1);
+    EXPECT_NE(planted.err.find("File exists"), std::string::npos) << planted.err;
     EXPECT_EQ(dir.read("victim"), "not the archive's\n");
-    EXPECT_EQ(runProgram(a.test(archivePath), dir.path()).exitStatus, 0);
+    EXPECT_FALSE(std::filesystem::exists(archivePath));
   }
 }
 
