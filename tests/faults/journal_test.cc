@@ -210,14 +210,6 @@ TEST(Journal, CheckTellsOfOneAndLeavesIt) {
   EXPECT_EQ(board.snapshot(), before);
 }
 
-// The program under strace, with `spec` (strace options) before it.
-void traceProgram(const Board& board, const std::string& options) {
-  const fs::path real = board.program().string() + ".real";
-  if (!fs::exists(real)) fs::rename(board.program(), real);
-  writeFile(board.program(), "#!/bin/sh\nexec strace -f -qq " + options + " \"$0.real\" \"$@\"\n");
-  fs::permissions(board.program(), fs::perms::owner_all);
-}
-
 bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
 // Killed (SIGKILL, as by a power cut) on entering each of its acts in
@@ -227,17 +219,19 @@ bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 TEST(Journal, KilledAtEveryActThenTheNextRun) {
   if (!haveStrace()) GTEST_SKIP() << "no strace";
   for (const char* call : {"rename", "link", "unlink", "fsync", "fdatasync"}) {
-    for (int n = 1;; ++n) {
+    int n = 1;
+    for (;; ++n) {
       SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
       Board board;
       ASSERT_TRUE(board.archiveLastNight());
       const Snapshot lastNight = board.snapshot();
-      traceProgram(board, "-o /dev/null -e inject="s + call + ":signal=KILL:when=" +
-                              std::to_string(n));
-      Outcome killed = board.run();
+      Launch traced;
+      traced.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                        "inject="s + call + ":signal=KILL:when=" + std::to_string(n)};
+      traced.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot work under ptrace
+      Outcome killed = board.run(traced);
       if (killed.exited(0)) break;  // no such act left: the run completed
       ASSERT_LT(n, 100);
-      fs::rename(board.program().string() + ".real", board.program());
       for (bool nextFails : {true, false}) {
         if (nextFails) board.replaceHelper("sort.exe", "exit 3");
         if (!nextFails) board.replaceHelper("sort.exe", "exec " + kSorter);
@@ -257,6 +251,7 @@ TEST(Journal, KilledAtEveryActThenTheNextRun) {
         }
       }
     }
+    EXPECT_GT(n, 2) << call << ": the run was killed at some of its acts";
   }
 }
 
@@ -269,46 +264,55 @@ TEST(Journal, RenamesAreDurableBeforeTheJournalGoes) {
   ASSERT_TRUE(board.archiveLastNight());
   fs::create_directory(board / "text");
   board.setSetting(8, "text/BULLET1.TXT");
-  const fs::path log = board.dir().parent_path() / "trace";
-  traceProgram(board, "-y -o " + log.string() +
-                          " -e trace=rename,renameat,renameat2,fsync,fdatasync,unlink,unlinkat");
-  Outcome o = board.run();
+  // One file for each process (trace.<pid>): the lines of processes at
+  // work at once never split one another. The archiver has ended before
+  // the run goes on, so its file is all before the run's last lines.
+  const fs::path logs = board.dir().parent_path() / "trace";
+  fs::create_directory(logs);
+  Launch traced;
+  traced.wrapper = {"strace", "-y", "-ff", "-qq", "-o", (logs / "trace").string(), "-e",
+                    "trace=rename,renameat,renameat2,fsync,fdatasync,unlink,unlinkat"};
+  traced.env = {"ASAN_OPTIONS=detect_leaks=0"};
+  Outcome o = board.run(traced);
   ASSERT_TRUE(o.exited(0)) << o.describe();
-  std::istringstream lines(readFile(log));
-  std::vector<std::string> trace;
-  for (std::string line; std::getline(lines, line);) trace.push_back(line);
   const std::string dir = fs::canonical(board.dir()).string();
   const std::regex renameOver(R"re(rename(?:at2?)?\(.*"([^"]*\.kel-tmp)", .*"([^"]*)"(?:, \d+)?\)\s*= 0)re");
   const std::regex journalRemoved(R"re(unlink\("kel_lst.journal"\)\s*= 0)re");
-  size_t journalGone = trace.size();
-  for (size_t i = 0; i < trace.size(); ++i) {
-    if (std::regex_search(trace[i], journalRemoved)) journalGone = i;
-  }
-  ASSERT_LT(journalGone, trace.size()) << "the journal removed";
-  int renames = 0;
-  for (size_t i = 0; i < trace.size(); ++i) {
-    std::smatch m;
-    if (!std::regex_search(trace[i], m, renameOver)) continue;
-    ++renames;
-    const std::string temporary = fs::path(m[1].str()).filename().string();
-    const std::string target = m[2].str();
-    SCOPED_TRACE(trace[i]);
-    const std::string pid = trace[i].substr(0, trace[i].find(' '));
-    bool synced = false;
-    for (size_t j = 0; j < i; ++j) {
-      synced = synced || (trace[j].rfind(pid + " fsync(", 0) == 0 &&
-                          trace[j].find(temporary + ">)") != std::string::npos);
+  int renames = 0, journals = 0;
+  for (const auto& e : fs::directory_iterator(logs)) {
+    std::istringstream lines(readFile(e.path()));
+    std::vector<std::string> trace;
+    for (std::string line; std::getline(lines, line);) trace.push_back(line);
+    size_t end = trace.size();  // the journal's removal, in the run's own file
+    for (size_t i = 0; i < trace.size(); ++i) {
+      if (std::regex_search(trace[i], journalRemoved)) end = i;
     }
-    EXPECT_TRUE(synced) << "the temporary fsynced before its rename";
-    const std::string into =
-        target.find('/') == std::string::npos ? dir : dir + "/" + fs::path(target).parent_path().string();
-    bool dirSynced = false;
-    for (size_t j = i + 1; j < journalGone; ++j) {
-      dirSynced = dirSynced || (trace[j].find(" fsync(") != std::string::npos &&
-                                trace[j].find("<" + into + ">)") != std::string::npos);
+    journals += end < trace.size();
+    for (size_t i = 0; i < trace.size(); ++i) {
+      std::smatch m;
+      if (!std::regex_search(trace[i], m, renameOver)) continue;
+      ++renames;
+      const std::string temporary = fs::path(m[1].str()).filename().string();
+      const std::string target = m[2].str();
+      SCOPED_TRACE(trace[i]);
+      bool synced = false;
+      for (size_t j = 0; j < i; ++j) {
+        synced = synced || (trace[j].rfind("fsync(", 0) == 0 &&
+                            trace[j].find(temporary + ">)") != std::string::npos);
+      }
+      EXPECT_TRUE(synced) << "the temporary fsynced before its rename";
+      const std::string into = target.find('/') == std::string::npos
+                                   ? dir
+                                   : dir + "/" + fs::path(target).parent_path().string();
+      bool dirSynced = false;
+      for (size_t j = i + 1; j < end; ++j) {
+        dirSynced = dirSynced || (trace[j].rfind("fsync(", 0) == 0 &&
+                                  trace[j].find("<" + into + ">)") != std::string::npos);
+      }
+      EXPECT_TRUE(dirSynced) << "its directory fsynced before the journal went";
     }
-    EXPECT_TRUE(dirSynced) << "its directory fsynced before the journal went";
   }
+  EXPECT_EQ(journals, 1) << "the journal removed";
   EXPECT_EQ(renames, 4) << "the archive's kept copy, the list, the bulletin, the archive";
 }
 
