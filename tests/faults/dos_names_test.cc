@@ -10,13 +10,6 @@
 namespace kel::faults {
 namespace {
 
-std::string withoutStamp(std::string text) {
-  for (size_t at = 0; (at = text.find("Last Updated", at)) != std::string::npos;) {
-    text.erase(at, text.find('\r', at) - at);
-  }
-  return text;
-}
-
 // The first KEL line's continuation name.
 void chainTo(const Board& board, const std::string& name) {
   std::string kel = board.read("KEL.DAT");

@@ -14,13 +14,6 @@
 namespace kel::faults {
 namespace {
 
-std::string withoutStamp(std::string text) {
-  for (size_t at = 0; (at = text.find("Last Updated", at)) != std::string::npos;) {
-    text.erase(at, text.find('\r', at) - at);
-  }
-  return text;
-}
-
 // The board's directory made the top of a fresh FAT image, mounted there,
 // its files copied back in; unmounted at the end. Empty `why` when mounted.
 class FatBoard {

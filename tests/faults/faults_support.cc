@@ -317,4 +317,11 @@ std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig) {
   };
 }
 
+std::string withoutStamp(std::string text) {
+  for (size_t at = 0; (at = text.find("Last Updated", at)) != std::string::npos;) {
+    text.erase(at, text.find('\r', at) - at);
+  }
+  return text;
+}
+
 }  // namespace kel::faults

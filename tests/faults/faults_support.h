@@ -117,6 +117,10 @@ std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig);
 // a writer or without data.
 bool waitingForInput(pid_t pid);
 
+// The text with the time stamps of a run ("Last Updated ...") taken out,
+// for documents of runs made at different times.
+std::string withoutStamp(std::string text);
+
 // The names left by a run that did not clean up: the journal, temporaries,
 // kept documents and archives, and the work files.
 std::vector<std::string> leftovers(const Snapshot& s);

@@ -352,12 +352,6 @@ TEST(DatabaseWarnings, TextAfterACtrlZ) {
 }
 
 // A document without its update stamp, which two runs need not share.
-std::string withoutStamp(std::string text) {
-  size_t at = text.find("Last Updated");
-  if (at != std::string::npos) text.erase(at, text.find('\r', at) - at);
-  return text;
-}
-
 // The database is read once, before the first category: an upload during
 // the run does not reach the categories after it, and a KEL file that can
 // be read only once (a named pipe) is enough.

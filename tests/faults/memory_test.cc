@@ -3,19 +3,15 @@
 // documents as they were and no core file.
 #include <gtest/gtest.h>
 
+#include "support/sanitizers.h"
+
 #include "faults/faults_support.h"
 
 namespace kel::faults {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // its shadow memory alone passes any limit
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(Memory, OutOfMemoryIsOneLineAndLastNightStays) {
-  if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
+  if (testing::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
   // 400,000 files in the first category, 33 MB: sorted by qsort.exe.
   const std::string line = "FILES.BBS        4870  01-15-94  Board file list                             UTL\r\n";
   std::string kel;

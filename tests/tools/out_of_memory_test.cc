@@ -6,17 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 #include "tools/process_support.h"
 
 namespace kel::testing {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // its shadow memory alone passes any limit
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A 16 MB list of 250,000 lines: read whole, it fits under the limit, and
 // its sort or archive does not.
@@ -41,7 +36,7 @@ std::string lastNight(const std::string& name) {
 }
 
 TEST(OutOfMemory, HelpersSayWhatRanOutAndLeaveNoCoreFile) {
-  if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
+  if (testing::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
   struct Case {
     std::vector<std::string> args;  // after the helper's name
     const char* helper;
