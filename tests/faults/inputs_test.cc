@@ -192,34 +192,59 @@ TEST(ContinuationNames, ADeviceIsNeverRead) {
 // Opening is what does harm here: /dev/ptmx makes a pseudo-terminal,
 // /dev/tty is the operator's terminal (a serial line on a board's host),
 // and a named pipe's open releases the writer waiting on it. Under strace,
-// no such name is ever opened, in any way; the run completes without it.
+// no such name is ever opened, in any way: not as a continuation name
+// (the run completes without it), nor as a device kel_lst.cfg names (the
+// BBS ad left out; the Category File ends the run, last night's
+// documents as they were).
 TEST(ContinuationNames, ADeviceOrNamedPipeIsNeverOpened) {
   if (std::system("strace -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "strace cannot run here";
   testing::TempDir traces("traces");
-  for (const std::string name : {"/dev/ptmx", "/dev/tty", "PIPE"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    std::string name;
+    int setting;  // the kel_lst.cfg line naming it, or 0: the continuation name
+    int status;
+    std::string message;
+  };
+  const std::string chainEnds = "\": not a regular file; the chain ends there\n";
+  const Case cases[] = {
+      {"/dev/ptmx", 0, 0, "kel_lst: warning: cannot open continuation file \"/dev/ptmx" + chainEnds},
+      {"/dev/tty", 0, 0, "kel_lst: warning: cannot open continuation file \"/dev/tty" + chainEnds},
+      {"PIPE", 0, 0, "kel_lst: warning: cannot open continuation file \"PIPE" + chainEnds},
+      {"/dev/ptmx", 9, 0, "kel_lst: warning: BBS ad left out: \"/dev/ptmx\": not a regular file\n"},
+      {"/dev/tty", 2, 1, "kel_lst: cannot open: \"/dev/tty\": not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " on line " + std::to_string(c.setting));
     Board board;
-    if (name == "PIPE") {
-      ASSERT_EQ(mkfifo((board / name).c_str(), 0644), 0);
+    if (c.name == "PIPE") {
+      ASSERT_EQ(mkfifo((board / c.name).c_str(), 0644), 0);
     }
-    std::string kel = board.read("KEL.DAT");
-    std::string first = "FILES.BBS        4870  01-15-94  Board file list (" + name + ")";
-    first.resize(77, ' ');
-    kel.replace(0, kel.find("\r\n"), first + "UTL");
-    board.write("KEL.DAT", kel);
+    if (c.setting != 0) {
+      board.setSetting(c.setting, c.name);
+    } else {
+      std::string kel = board.read("KEL.DAT");
+      std::string first = "FILES.BBS        4870  01-15-94  Board file list (" + c.name + ")";
+      first.resize(77, ' ');
+      kel.replace(0, kel.find("\r\n"), first + "UTL");
+      board.write("KEL.DAT", kel);
+    }
+    const Snapshot before = board.snapshot();
     const std::string trace = traces.file("trace");
     Launch how;
     how.wrapper = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat,openat2,creat"};
     how.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot work under ptrace
     Outcome o = board.run(how);
-    EXPECT_TRUE(o.exited(0)) << o.describe();
-    EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"" + name +
-                         "\": not a regular file; the chain ends there\n");
+    EXPECT_TRUE(o.exited(c.status)) << o.describe();
+    EXPECT_EQ(o.err, c.message);
     const std::string calls = readFile(trace);
-    EXPECT_NE(calls.find("\"KEL.DAT\""), std::string::npos) << "the trace shows the opens";
-    EXPECT_EQ(calls.find("\"" + name + "\""), std::string::npos) << calls;
-    EXPECT_EQ(board.read("MLIST.TXT").find("QMODEM"), std::string::npos);
-    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    EXPECT_NE(calls.find("\"kel_lst.cfg\""), std::string::npos) << "the trace shows the opens";
+    EXPECT_EQ(calls.find("\"" + c.name + "\""), std::string::npos) << calls;
+    if (c.status != 0) {
+      EXPECT_EQ(board.snapshot(), before);
+    } else {
+      EXPECT_EQ(board.read("MLIST.TXT").find(c.setting ? "555-0100" : "QMODEM"), std::string::npos);
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    }
   }
 }
 
