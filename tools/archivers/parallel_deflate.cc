@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/command.h"
 #include "platform/file_ops.h"
 
 namespace kel {
@@ -96,12 +97,6 @@ bool readPiece(int fd, char* p, size_t size, size_t* got) {
 }
 
 }  // namespace
-
-unsigned usableProcessors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 bool deflateStream(int in, int level, const DeflateSink& sink, DeflatedStream* out,
                    std::string* err, size_t pieceSize, unsigned threads) {

@@ -30,7 +30,4 @@ using DeflateSink = std::function<bool(const char* data, size_t size, std::strin
 bool deflateStream(int in, int level, const DeflateSink& sink, DeflatedStream* out,
                    std::string* err, size_t pieceSize = 0, unsigned threads = 0);
 
-// The processors this process may run on (its affinity), at least 1.
-unsigned usableProcessors();
-
 }  // namespace kel
