@@ -8,7 +8,9 @@
 //     before that.
 //  2. Every file the run makes (a temporary, a work file or directory, the
 //     kept copy) is named in the journal, on disk, before it is made; no
-//     directory is ever searched for leftovers.
+//     directory is ever searched for leftovers. (Not journaled: the lock
+//     file, which stays, and the scratch file, unnamed or named only for
+//     a moment.)
 //  3. Deleting the journal, after its last line `commit` and the removal
 //     of the kept copies, is the night's one commit point: before it a
 //     failure, a signal or a kill brings back last night's whole; after it
@@ -21,7 +23,8 @@
 //     number is tested.
 //  5. Durable: each line is fsynced before the act it announces, a
 //     temporary before its rename, and each directory after a rename into
-//     it (or a kept name made in it) before the journal moves on.
+//     it (or a kept name made in it) before the journal moves on (a
+//     directory the run cannot open, mode 0311, is not synced).
 //  6. A journal that cannot be read or parsed stops the run with its name;
 //     nothing is touched.
 //
@@ -32,8 +35,10 @@
 //   making        temporaries, work files announced and made:
 //                 Journal::record(), ReplaceFile::begin()
 //   keeping       last night's kept or its absence announced, then kept:
-//                 Journal::record(); finishRun's keepArchive(), Commit::place()
+//                 Journal::record(); finish_run's keepArchive(),
+//                 placeDocuments()
 //   placed        tonight's renamed over last night's: ReplaceFile::commit()
+//                 (the archiver's own, in its process, likewise)
 //   committed     `commit` on disk: Journal::commit()
 //   none          kept copies and work files removed, the journal deleted:
 //                 Journal::commit() (or, after a kill, Journal::recover())

@@ -29,7 +29,7 @@ bool ReplaceFile::begin(const std::string& target, const Options& options, std::
   }
   failure_ = Failure::kJournal;
   const std::string name = temporaryNameFor(file_);
-  if (options.journal && !options.journal->record({JournalEntry::Kind::kTemporary, name}, err)) {
+  if (options.journal && !options.journal->record({JournalEntry::Kind::kTemporary, name, ""}, err)) {
     return false;
   }
   failure_ = Failure::kTemporary;
