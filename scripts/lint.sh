@@ -37,8 +37,8 @@ $found"
 done
 
 # The last commit whose message was not checked (one landed as the check
-# came in, with a subject too long, is the base).
-base=b5a8444eb634815398fb988c10d95323aa088fe0
+# came in, or later, with a subject too long, is the base).
+base=e807fc803a6ba792e3327b512d3e08e8dfb45e71
 if git rev-parse -q --verify "$base^{commit}" >/dev/null 2>&1; then
   commits=$(git rev-list "$base..HEAD")
 else

@@ -184,6 +184,7 @@ TEST(Commit, AKilledRunAndTheRunAfterIt) {
   const std::string lastList = board.read("MLIST.TXT"), lastBulletin = board.read("BULLET1.TXT");
   Outcome killed = board.run(how);
   ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
+  waitUntilUnlocked(board.dir());
   ASSERT_GE(leftovers(board.snapshot()).size(), 3u) << "temporaries of both documents, hold_fil";
   EXPECT_EQ(board.read("MLIST.TXT"), lastList);
   EXPECT_EQ(board.read("BULLET1.TXT"), lastBulletin);
@@ -259,6 +260,7 @@ TEST(Commit, KilledWhileTheArchiverWorks) {
       how.during = signalOnceStarted(pidFile, SIGKILL);
       Outcome killed = board.run(how);
       ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
+      waitUntilUnlocked(board.dir());
       const Snapshot left = board.snapshot();
       EXPECT_NE(left.at("MLIST.TXT"), lastNight.at("MLIST.TXT")) << "tonight's list in place";
       EXPECT_EQ(leftovers(left).size(), archiveLastNight ? 4u : 3u)
@@ -347,6 +349,7 @@ TEST(Commit, KilledWhileTheArchiverWorksWithADocumentNewTonight) {
     how.during = signalOnceStarted(pidFile, SIGKILL);
     Outcome killed = board.run(how);
     ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
+    waitUntilUnlocked(board.dir());
     ASSERT_TRUE(fs::exists(board / "NEW.TXT"));
     ASSERT_TRUE(fs::exists(board / "web/LIST.UTF8"));
     ASSERT_TRUE(fs::exists(board / "web/files.html"));

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,6 +303,13 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     for (pid_t kid; in >> kid;) kids.push_back(kid);
   }
   return kids;
+}
+
+void waitUntilUnlocked(const fs::path& board) {
+  int fd = ::open(board.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  for (int i = 0; i < 1000 && flock(fd, LOCK_EX | LOCK_NB) != 0; ++i) usleep(10000);
+  ::close(fd);
 }
 
 std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig) {

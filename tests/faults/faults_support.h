@@ -113,6 +113,11 @@ std::vector<pid_t> childrenOf(pid_t pid);
 // that of every other helper the run has at work.
 std::function<bool(pid_t)> signalOnceStarted(const fs::path& pidFile, int sig);
 
+// Until no process holds the board's lock (the helpers of a run killed
+// outright are gone), for at most ten seconds: the next night's run comes
+// after them.
+void waitUntilUnlocked(const fs::path& board);
+
 // True once process `pid` waits for input (in ppoll), as on a FIFO without
 // a writer or without data.
 bool waitingForInput(pid_t pid);
