@@ -176,6 +176,7 @@ class Output {
 
  private:
   bool add(const char* p, size_t n, std::string* err) {
+    if (n == 0) return true;  // an empty line end: p may be null
     if (used_ + n > kRunBuffer) {
       if (!flush(err)) return false;
       if (n > kRunBuffer) return writeAll(fd_, p, n, err);
