@@ -38,7 +38,7 @@ done
 
 # The last commit whose message was not checked (one landed as the check
 # came in, or later, with a subject too long, is the base).
-base=e807fc803a6ba792e3327b512d3e08e8dfb45e71
+base=e6b03f64b53a6377775343c1b94a84c2076bab77
 if git rev-parse -q --verify "$base^{commit}" >/dev/null 2>&1; then
   commits=$(git rev-list "$base..HEAD")
 else
