@@ -4,14 +4,8 @@
 #include <new>
 #include <optional>
 
-#include "documents/bulletin.h"
 #include "documents/directory_text_file.h"
-#include "documents/update_stamp.h"
-#include "documents/utf8_copy.h"
-#include "documents/web_list.h"
 #include "listing/category_pass.h"
-#include "listing/new_files_list.h"
-#include "listing/web_lists.h"
 #include "packaging/archiver.h"
 #include "packaging/finish_run.h"
 #include "platform/board_lock.h"
@@ -22,6 +16,7 @@
 #include "run/board_files.h"
 #include "run/configuration.h"
 #include "run/inputs.h"
+#include "run/night_documents.h"
 #include "settings/settings.h"
 #include "text/message_text.h"
 
@@ -290,66 +285,9 @@ class Run {
 
   bool writeHeadings() {
     status_.sync();
-    if (!createDocument(end_.list, files_.list, journal_, &report_->error) ||
-        !createDocument(end_.bulletin, files_.bulletin, journal_, &report_->error)) {
-      return false;
-    }
-    if (files_.utf8Copy.used()) {
-      if (!createDocument(end_.utf8Copy, files_.utf8Copy, journal_, &report_->error)) return false;
-      end_.list.writer.setMirror([this](std::string_view bytes) { utf8_.add(bytes); });
-    }
-    list_.emplace(end_.list.writer, end_.list.target);
-    if (files_.newList.used()) {
-      if (!createDocument(end_.newList, files_.newList, journal_, &report_->error)) return false;
-      newList_.emplace(end_.newList.writer, end_.newList.target, *options_.newSince);
-    }
-    if (!startWebLists()) return false;
-    const LocalMoment now = env_.clock.now();
-    std::string stamp = makeUpdateStamp(now);
-    std::string* err = &report_->error;
-    const WebStamp webStamp{stamp, isoStamp(now)};
-    for (WebList* w : web_) {
-      if (!w->writeHeader(settings_.bbsName(), webStamp, err)) return false;
-    }
-    if (!list_->writeListHeader(settings_.bbsName(), stamp, err) ||
-        (newList_ && !newList_->writeListHeader(settings_.bbsName(), stamp, err)) ||
-        !writeBulletinHeader(end_.bulletin.writer, end_.bulletin.target, settings_.bbsName(),
-                             stamp, err)) {
-      return false;
-    }
-    if (settings_.bbsAdUsed()) {
-      auto toTheWeb = [this](std::string_view row) {
-        for (WebList* w : web_) w->addAdRow(row);
-      };
-      if (!list_->copyBbsAd(files_.bbsAd, report_->warnings, err,
-                            web_.empty() ? nullptr : std::function(toTheWeb))) {
-        return false;
-      }
-      // An ad the master list could not read is not tried again.
-      if (newList_ && report_->warnings.count(WarningKind::kBbsAd) == 0 &&
-          !newList_->copyBbsAd(files_.bbsAd, report_->warnings, err)) {
-        return false;
-      }
-    }
-    // The page's index: every count is known from the one read.
-    for (WebList* w : web_) {
-      for (size_t i = 0; i < inputs_.categories.entries.size(); ++i) {
-        w->addIndexEntry(i, webCategoryOf(inputs_.categories.entries[i], inputs_.records.tally(i)));
-      }
-    }
-    return true;
-  }
-
-  bool startWebLists() {
-    if (files_.html.used()) {
-      if (!createDocument(end_.html, files_.html, journal_, &report_->error)) return false;
-      web_.push_back(&html_.emplace(end_.html.writer, end_.html.target));
-    }
-    if (files_.json.used()) {
-      if (!createDocument(end_.json, files_.json, journal_, &report_->error)) return false;
-      web_.push_back(&json_.emplace(end_.json.writer, end_.json.target));
-    }
-    return true;
+    return documents_.start(files_, journal_, options_.newSince, &report_->error) &&
+           documents_.writeHeadings(settings_, files_, env_.clock.now(), inputs_,
+                                    &report_->warnings, &report_->error);
   }
 
   // The inputs' warnings in the order of RunReport, then their error.
@@ -363,18 +301,11 @@ class Run {
   }
 
   bool categoryPasses() {
-    CategoryPassContext ctx{inputs_.records,
-                            *list_,
-                            end_.bulletin.writer,
-                            status_,
-                            env_.commands,
-                            bbsTally_,
-                            hold_,
-                            end_.bulletin.target,
-                            files_.holdFile,
-                            files_.newFile,
-                            &report_->warnings};
-    ctx.web = web_;
+    CategoryPassContext ctx{inputs_.records, documents_.list(),    end_.bulletin.writer,
+                            status_,         env_.commands,        bbsTally_,
+                            hold_,           end_.bulletin.target, files_.holdFile,
+                            files_.newFile,  &report_->warnings};
+    ctx.web = documents_.web();
     // The work files are the journal's before the passes make them.
     if (!journal_.record({{JournalEntry::Kind::kWorkFile, files_.holdFile, ""},
                           {JournalEntry::Kind::kWorkFile, files_.newFile, ""}},
@@ -388,7 +319,10 @@ class Run {
     if (!makeWorkDirectories(&dirs)) return false;
     auto after = [this, &entries](size_t i, const Tally& before, const std::string& newFile,
                                   std::string*) {
-      if (newList_ && !addNewFiles(entries[i], newFile)) return false;
+      if (documents_.listsNewFiles() &&
+          !documents_.addNewFiles(entries[i], newFile, &report_->error)) {
+        return false;
+      }
       tellCategoryDone(entries[i], before);
       return true;
     };
@@ -440,22 +374,8 @@ class Run {
                                        {bbsTally_.files - before.files, bbsTally_.bytes - before.bytes}));
   }
 
-  // The category's new files, from the work file its pass sorted.
-  bool addNewFiles(const CategoryEntry& entry, const std::string& newFile) {
-    return newList_->addCategory(entry.description, newFile, &report_->error);
-  }
-
   bool writeTotals() {
-    std::string* err = &report_->error;
-    if (!list_->writeListTotals(bbsTally_, err)) return false;
-    for (WebList* w : web_) {
-      if (!w->writeTotals(bbsTally_, err)) return false;
-    }
-    if (newList_) {
-      if (!newList_->writeListTotals(err)) return false;
-      warnOfUndated(newList_->undated());
-    }
-    return writeBulletinTotals(end_.bulletin.writer, end_.bulletin.target, bbsTally_, err);
+    return documents_.writeTotals(bbsTally_, &report_->warnings, &report_->error);
   }
 
   const RunOptions& options_;
@@ -469,12 +389,7 @@ class Run {
   Settings settings_;
   BoardFiles files_;
   EndOfRun end_;
-  std::optional<DirectoryTextFile> list_;  // made once the list's name is known
-  Utf8Copy utf8_{end_.utf8Copy.writer};
-  std::optional<NewFilesList> newList_;
-  std::optional<HtmlList> html_;
-  std::optional<JsonList> json_;
-  std::vector<WebList*> web_;  // those of them asked for
+  NightDocuments documents_{end_};
   BoardInputs inputs_;
   DosWriter hold_;
   Tally bbsTally_;
