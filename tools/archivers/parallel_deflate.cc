@@ -1,6 +1,5 @@
 #include "parallel_deflate.h"
 
-#include <sched.h>
 #include <unistd.h>
 #include <zlib.h>
 
