@@ -7,6 +7,7 @@
 
 #include "packaging/archiver.h"
 #include "platform/file_ops.h"
+#include "platform/journal.h"
 #include "platform/link_owner.h"
 #include "text/message_text.h"
 
@@ -287,6 +288,11 @@ bool createDocument(PendingDocument& doc, const OutputFile& file, Journal& journ
       case ReplaceFile::Failure::kTemporary:
       case ReplaceFile::Failure::kNone:
         *err = place + temporaryFailure(doc.target, file.path, reason);
+        // Never one of this program's runs' (the journal names those):
+        // the sysop should see what stands there before removing it.
+        if (reason == systemReason(EEXIST)) {
+          *err += " (" + quoteName(temporaryNameFor(file.path)) + " is not this program's)";
+        }
         break;
     }
     return false;

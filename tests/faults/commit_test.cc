@@ -403,10 +403,11 @@ TEST(Commit, LinksPlantedWhereTheRunMakesItsFiles) {
   for (const Case& c : {
            Case{"MLIST.TXT.kel-tmp",
                 "kel_lst.cfg line 4 (Directory Text File): cannot create a temporary file in "
-                "\".\" for \"MLIST.TXT\": File exists"},
+                "\".\" for \"MLIST.TXT\": File exists (\"MLIST.TXT.kel-tmp\" is not this "
+                "program's)"},
            Case{"BULLET1.TXT.kel-tmp",
                 "kel_lst.cfg line 8 (bulletin): cannot create a temporary file in \".\" for "
-                "\"BULLET1.TXT\": File exists"},
+                "\"BULLET1.TXT\": File exists (\"BULLET1.TXT.kel-tmp\" is not this program's)"},
            Case{"MLIST.TXT.kel-old", nullptr},
            Case{"hold_fil", nullptr},
            Case{"new_fil", nullptr},
