@@ -184,6 +184,8 @@ TEST(Commit, AKilledRunAndTheRunAfterIt) {
   const std::string lastList = board.read("MLIST.TXT"), lastBulletin = board.read("BULLET1.TXT");
   Outcome killed = board.run(how);
   ASSERT_TRUE(killed.killedBy(SIGKILL)) << killed.describe();
+  // A sorter side by side that the kill missed goes on, and ends.
+  writeFile(go, "");
   waitUntilUnlocked(board.dir());
   ASSERT_GE(leftovers(board.snapshot()).size(), 3u) << "temporaries of both documents, hold_fil";
   EXPECT_EQ(board.read("MLIST.TXT"), lastList);

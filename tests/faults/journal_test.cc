@@ -333,6 +333,7 @@ TEST(Journal, TwoRunsAtOnceInADirectoryOfMode0311) {
   Snapshot whileHeld, afterSecond;
   Launch how;
   how.unprivileged = true;
+  how.args = {"-j", "1"};  // one sorter held, none at work beside it
   how.beforeStart = [&](pid_t) { ASSERT_EQ(chmod(board.dir().c_str(), 0311), 0); };
   how.during = [&](pid_t) {
     if (readFile(pidFile).empty()) return false;
