@@ -54,11 +54,10 @@ namespace {
 // opened: opening a device can have an effect of its own (/dev/ptmx makes
 // a pseudo-terminal, a serial line raises its modem lines) and opening a
 // named pipe releases a writer waiting on it. A directory and every device
-// are refused, and with `regularOnly` a named pipe too. A regular file is
-// opened only as such: by O_PATH, which opens nothing, then anew through
+// are refused, and with `regularOnly` a named pipe too. What is opened is
+// the file looked at: by O_PATH, which opens nothing, then anew through
 // that descriptor, so that no other file put in its place meanwhile is
-// opened; a named pipe without waiting for a writer. The file opened must
-// be the one looked at.
+// opened (a named pipe without waiting for a writer).
 int openForReading(const std::string& path, bool regularOnly, std::string* err) {
   auto refuse = [err](std::string reason, int fd) {
     if (fd >= 0) ::close(fd);
@@ -76,18 +75,13 @@ int openForReading(const std::string& path, bool regularOnly, std::string* err) 
            (st.st_mode & S_IFMT) == (looked.st_mode & S_IFMT);
   };
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = -1;
-  if (pipe) {
-    fd = ::open(path.c_str(), kFlags);
-  } else {
-    const int where = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (where < 0) return refuse(systemReason(errno), -1);
-    if (!same(where)) return refuse("changed while it was opened", where);
-    fd = ::open(("/proc/self/fd/" + std::to_string(where)).c_str(), kFlags);
-    // Without /proc the name is opened again, and checked after.
-    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags);
-    ::close(where);
-  }
+  const int where = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (where < 0) return refuse(systemReason(errno), -1);
+  if (!same(where)) return refuse("changed while it was opened", where);
+  int fd = ::open(("/proc/self/fd/" + std::to_string(where)).c_str(), kFlags);
+  // Without /proc the name is opened again, and checked after.
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags);
+  ::close(where);
   if (fd < 0) return refuse(systemReason(errno), -1);
   if (!same(fd)) return refuse("changed while it was opened", fd);
   if (!pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -44,7 +44,9 @@ struct Slot {
 class Deflater {
  public:
   explicit Deflater(int level) {
-    ok_ = deflateInit2(&s_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    const int rc = deflateInit2(&s_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    ok_ = rc == Z_OK;
+    noMemory_ = rc == Z_MEM_ERROR;
   }
   ~Deflater() {
     if (ok_) deflateEnd(&s_);
@@ -54,6 +56,7 @@ class Deflater {
 
   void run(Slot* slot) {
     slot->failed = true;
+    if (noMemory_) throw std::bad_alloc();  // zlib's own memory: told as any other
     if (!ok_ || deflateReset(&s_) != Z_OK) return;
     auto* base = reinterpret_cast<Bytef*>(slot->in.get());
     if (slot->window > 0) deflateSetDictionary(&s_, base, static_cast<uInt>(slot->window));
@@ -80,6 +83,7 @@ class Deflater {
  private:
   z_stream s_{};
   bool ok_ = false;
+  bool noMemory_ = false;
 };
 
 // Reads until `size` bytes or the end; false with errno on failure.
