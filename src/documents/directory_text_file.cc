@@ -158,13 +158,35 @@ bool DirectoryTextFile::writeListHeader(std::string_view bbsName, std::string_vi
   return written(err);
 }
 
+std::string bbsAdCutWarning(const std::string& path, const BbsAdCut& cut) {
+  if (cut.lines == 0) return {};
+  return std::to_string(cut.lines) +
+         (cut.lines == 1 ? " BBS ad line wider than 80 columns loses its 81st character: it is "
+                         : " BBS ad lines wider than 80 columns lose their 81st character: the "
+                           "first is ") +
+         "line " + std::to_string(cut.firstLine) + " of " + quoteName(path);
+}
+
 bool DirectoryTextFile::copyBbsAd(const std::string& path, Warnings& warnings, std::string* err,
                                   const std::function<void(std::string_view row)>& eachRow,
                                   std::string_view leftOutOf) {
   std::string reason;
+  adCut_ = {};
+  int64_t line = 1;
+  bool lineCut = false;
   const bool read = readPieces<kAdLimit>(
       reader_, path,
       [&](char* piece, size_t length) {
+        // A full piece without its line end: the line is wider than a row.
+        const bool ended = length > 0 && piece[length - 1] == '\n';
+        if (length == kAdLimit && !ended && !lineCut) {
+          lineCut = true;
+          if (adCut_.lines++ == 0) adCut_.firstLine = line;
+        }
+        if (ended) {
+          ++line;
+          lineCut = false;
+        }
         // The piece's last character, normally its line end, becomes a
         // blank, so the rows follow one another without line ends.
         if (length > 0) piece[length - 1] = ' ';

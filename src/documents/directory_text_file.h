@@ -43,6 +43,22 @@ bool readPieces(DosReader& in, const std::string& path, Take take, std::string* 
   return true;
 }
 
+// The longest BBS name the header box holds: its working copy, with the
+// trailing blank, is centred in the box's 74 columns. A longer name is left
+// out of the box.
+inline constexpr size_t kHeaderBoxNameLimit = 73;
+
+// The ad's lines that are wider than its 80-column rows: each loses its
+// 81st character (the piece's last, which becomes the row's blank).
+struct BbsAdCut {
+  int64_t lines = 0;
+  int64_t firstLine = 0;  // the ad's first such line, from 1
+};
+
+// The warning of a cut ad, once per run: how many lines, and the first; empty
+// when nothing was cut.
+std::string bbsAdCutWarning(const std::string& path, const BbsAdCut& cut);
+
 class DirectoryTextFile {
  public:
   // The lines go to `out`, which the caller has opened and closes; messages
@@ -74,6 +90,9 @@ class DirectoryTextFile {
   bool copyBbsAd(const std::string& path, Warnings& warnings, std::string* err,
                  const std::function<void(std::string_view row)>& eachRow = nullptr,
                  std::string_view leftOutOf = {});
+  // What the last copyBbsAd cut; the caller warns of it, once for all its
+  // documents.
+  const BbsAdCut& bbsAdCut() const { return adCut_; }
 
   // An empty line, the category box with `description` and the tally's
   // counts, then every line of the sorted work file at `newFilPath` less its
@@ -121,6 +140,7 @@ class DirectoryTextFile {
   std::string totalsName_;
   const std::string name_;
   DosReader reader_;  // the ad and the sorted work file, one at a time
+  BbsAdCut adCut_;
   LineHolder holders_[kHolders];
 };
 

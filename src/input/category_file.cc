@@ -1,5 +1,6 @@
 #include "input/category_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "input/kel_file.h"
@@ -131,6 +132,19 @@ bool readCategoryFile(const std::string& path, CategoryFileRead* read) {
                   "last line of " + quoteName(path) + " not read: it has no line end");
   }
   if (in.textAfterCtrlZ()) warnings->add(WarningKind::kCategoryFile, ctrlZWarning(path));
+  // A comma in a description cuts it, as it always did; once per run the
+  // sysop learns how often, and where first.
+  if (const auto cut = std::find(read->entryCut.begin(), read->entryCut.end(), true);
+      cut != read->entryCut.end()) {
+    const size_t first = static_cast<size_t>(cut - read->entryCut.begin());
+    const int64_t n = std::count(read->entryCut.begin(), read->entryCut.end(), true);
+    warnings->add(WarningKind::kCut,
+                  std::to_string(n) +
+                      (n == 1 ? " Category File description cut at a comma: it is line "
+                              : " Category File descriptions cut at a comma: the first is line ") +
+                      std::to_string(read->entryLines[first]) + " of " + quoteName(path) +
+                      ", listed as " + quoteName(read->entries[first].description));
+  }
   if (!in.error().empty()) read->error = "cannot read: " + quoteName(path) + ": " + in.error();
   return true;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dialog/install_dialog.h"
+#include "documents/directory_text_file.h"
 #include "input/kel_file.h"
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
@@ -55,6 +56,14 @@ bool loadConfiguration(const SetUp& setUp, const NameResolver& names, BoardFiles
   *err = settingsProblem(*settings);
   if (!err->empty()) return false;
   warn(WarningKind::kSettings, compressionLetterWarning(*settings));
+  // The header boxes leave out a name they cannot hold, as they always did
+  // (its blanks at the end count): the sysop is told.
+  if (const std::string& name = settings->bbsName(); name.size() > kHeaderBoxNameLimit + 1) {
+    warn(WarningKind::kCut, settingPlace(Settings::kBbsName) + ": " +
+                                std::to_string(name.size() - 1) + " characters, more than the " +
+                                std::to_string(kHeaderBoxNameLimit) +
+                                " the list's header box holds: the name is left out of the box");
+  }
   // The run goes on without the status screen; the user should learn why.
   warn(WarningKind::kTerminal, setUp.terminalProblem);
   return true;

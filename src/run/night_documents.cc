@@ -56,6 +56,10 @@ bool NightDocuments::writeHeadings(const Settings& settings, const BoardFiles& f
                           web_.empty() ? nullptr : std::function(toTheWeb))) {
       return false;
     }
+    // What the ad loses is told once, for all the documents it is in.
+    if (std::string cut = bbsAdCutWarning(files.bbsAd, list_->bbsAdCut()); !cut.empty()) {
+      warnings->add(WarningKind::kCut, std::move(cut));
+    }
     // An ad the master list could not read is not tried again.
     if (newList_ && warnings->count(WarningKind::kBbsAd) == 0 &&
         !newList_->copyBbsAd(files.bbsAd, *warnings, err)) {

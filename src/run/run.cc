@@ -280,7 +280,9 @@ class Run {
     if (!settings_.bbsAdUsed()) return true;
     DosWriter nowhere;
     DirectoryTextFile probe(nowhere, files_.list.name);
-    return probe.copyBbsAd(files_.bbsAd, report_->warnings, &report_->error);
+    if (!probe.copyBbsAd(files_.bbsAd, report_->warnings, &report_->error)) return false;
+    warn(WarningKind::kCut, bbsAdCutWarning(files_.bbsAd, probe.bbsAdCut()));
+    return true;
   }
 
   bool writeHeadings() {

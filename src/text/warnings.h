@@ -17,6 +17,7 @@ enum class WarningKind {
   kBoardLock,     // the board directory could not be locked
   kOtherWriters,  // the board directory or kel_lst.cfg writable by other users
   kCategoryFile,  // Category File lines skipped, its last line, text after a Ctrl-Z
+  kCut,           // a text the list cuts: a long BBS name, an ad's 81st column, a comma
   kDatabase,      // the KEL file's chain, its lines of no category or too short
   kBbsAd,         // the BBS ad left out of a document
   kSorter,        // a sorter that succeeded and said something
@@ -28,15 +29,19 @@ enum class WarningKind {
   kJournal,       // a killed run's journal found, or what a commit left to remove
 };
 
-// Whether --strict fails a run on a warning of `kind`. A new kind says so
-// here (the compiler asks).
+// Whether --strict fails a run on a warning of `kind`: every warning about
+// the documents and their inputs does, none about the display (a run from
+// an editor's shell with TERM=dumb makes the same documents). A new kind
+// says so here (the compiler asks).
 constexpr bool countsForStrict(WarningKind kind) {
   switch (kind) {
-    case WarningKind::kSettings:
     case WarningKind::kTerminal:
+      return false;
+    case WarningKind::kSettings:
     case WarningKind::kBoardLock:
     case WarningKind::kOtherWriters:
     case WarningKind::kCategoryFile:
+    case WarningKind::kCut:
     case WarningKind::kDatabase:
     case WarningKind::kBbsAd:
     case WarningKind::kSorter:

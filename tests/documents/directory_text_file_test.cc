@@ -98,9 +98,19 @@ TEST(DirectoryTextFile, AdRowsThenTotalsOfAnEmptyBoard) {
     Warnings warnings;
     EXPECT_TRUE(list.copyBbsAd(adPath, warnings, &err)) << err;
     EXPECT_TRUE(warnings.empty());
+    // The lines of 81 and 100 characters lose their 81st; the caller warns.
+    EXPECT_EQ(list.bbsAdCut().lines, 2);
+    EXPECT_EQ(list.bbsAdCut().firstLine, 2);
     EXPECT_TRUE(list.writeListTotals(Tally{}, &err)) << err;
   });
   EXPECT_TRUE(matchesGolden("ad_rows.txt", bytes));
+  EXPECT_EQ(bbsAdCutWarning("AD.TXT", {2, 2}),
+            "2 BBS ad lines wider than 80 columns lose their 81st character: the first is line 2 "
+            "of \"AD.TXT\"");
+  EXPECT_EQ(bbsAdCutWarning("AD.TXT", {1, 7}),
+            "1 BBS ad line wider than 80 columns loses its 81st character: it is line 7 of "
+            "\"AD.TXT\"");
+  EXPECT_EQ(bbsAdCutWarning("AD.TXT", {}), "");
 }
 
 TEST(DirectoryTextFile, AdThatCannotBeOpenedIsLeftOut) {

@@ -144,6 +144,57 @@ TEST(ErrorsOnATerminal, TheScreenIsGivenBackBeforeTheMessage) {
   }
 }
 
+// --strict is about the documents and their inputs: a terminal that cannot
+// show the status screen (TERM=dumb in an editor's shell, an unknown TERM
+// over ssh) is told of, and the night's run completes; a warning about the
+// documents still fails it, counted alone.
+TEST(ConfigurationOnATerminal, StrictDoesNotCountTheDisplay) {
+  struct Case {
+    const char* term;
+    const char* why;
+    bool commaCut;  // a description cut at a comma as well
+  };
+  for (const Case& c : {
+           Case{"TERM=dumb", "the terminal type (TERM) is not set to one that can place the cursor",
+                false},
+           Case{"TERM=kel-no-such-term",
+                "no terminal description for TERM=kel-no-such-term; set TERM (e.g. xterm-256color)",
+                false},
+           Case{"TERM=dumb", "the terminal type (TERM) is not set to one that can place the cursor",
+                true},
+       }) {
+    SCOPED_TRACE(std::string(c.term) + (c.commaCut ? ", a comma" : ""));
+    Board board;
+    if (c.commaCut) {
+      board.write("CATS.DAT",
+                  "\"UTIL\",\"UTL\",\"Disk and file utilities\"\r\n\"COMM\",\"COM\",\"Modems, "
+                  "terminals\"\r\n");
+    }
+    const Snapshot before = board.snapshot();
+    std::vector<std::string> command = board.commandLine(false);
+    command.push_back("--strict");
+    test::PtyTerminal term;
+    ASSERT_TRUE(term.start(command,
+                           {c.term, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
+                           board.dir().string()));
+    const std::string display = std::string("kel_lst: warning: ") + c.why + "\r\n";
+    if (!c.commaCut) {
+      EXPECT_EQ(term.waitExit(), 0);
+      EXPECT_EQ(term.raw(), display);
+      EXPECT_NE(board.read("MLIST.TXT").find("Total Files in BBS"), std::string::npos);
+      EXPECT_TRUE(leftovers(board.snapshot()).empty());
+      continue;
+    }
+    EXPECT_EQ(term.waitExit(), 1);
+    EXPECT_EQ(term.raw(), display +
+                              "kel_lst: warning: 1 Category File description cut at a comma: it is "
+                              "line 2 of \"CATS.DAT\", listed as \"terminals\"\r\n"
+                              "kel_lst: failed by --strict on 1 warning; last night's documents "
+                              "stay\r\n");
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
 // A terminal whose TERM has no description: the run goes on without the
 // status screen and says why; without kel_lst.cfg it says why the questions
 // cannot be asked, and where it looked.

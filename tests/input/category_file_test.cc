@@ -160,14 +160,16 @@ TEST(CategoryFile, ReadWholeSplitsTheWarningsAtTheFirstCategory) {
     size_t leading, rest;  // warnings of each part
     int64_t skipped;
     int unterminated;
+    size_t cuts = 0;  // of the rest, the one warning of descriptions cut at a comma
   };
   const std::vector<Case> cases = {
       {"bad\r\n\"A\",\"AAA\",\"a, b\"\r\n\r\nbad\r\n\"B\",\"BBB\",\"b\"\r\nlast",
        {2, 5},
        1,
+       3,
        2,
-       2,
-       6},
+       6,
+       1},
       // No category: every line's warning leads; the 21st line on, and the
       // last line without its end, are told after the database's.
       {many + "last", {}, 20, 2, 22, 23},
@@ -180,7 +182,8 @@ TEST(CategoryFile, ReadWholeSplitsTheWarningsAtTheFirstCategory) {
     EXPECT_EQ(read.entryLines, c.entryLines);
     EXPECT_EQ(read.leadingWarnings.size(), c.leading) << c.bytes;
     EXPECT_EQ(read.warnings.size(), c.rest) << c.bytes;
-    EXPECT_EQ(read.warnings.count(WarningKind::kCategoryFile), c.rest);
+    EXPECT_EQ(read.warnings.count(WarningKind::kCategoryFile), c.rest - c.cuts);
+    EXPECT_EQ(read.warnings.count(WarningKind::kCut), c.cuts);
     EXPECT_EQ(read.skippedCount, c.skipped);
     EXPECT_EQ(read.unterminatedLine, c.unterminated);
   }
@@ -189,6 +192,17 @@ TEST(CategoryFile, ReadWholeSplitsTheWarningsAtTheFirstCategory) {
   EXPECT_EQ(first.entryCut, (std::vector<bool>{true, false}));
   EXPECT_EQ(first.leadingWarnings[0].text, "Category File line skipped: \"" + dir.file("CATS.DAT") +
                                                "\": line 1 has no fields where they belong");
+  // The cuts at a comma, one warning for the file, last: the count and the
+  // first line.
+  EXPECT_EQ(first.warnings[2].text, "1 Category File description cut at a comma: it is line 2 of \"" +
+                                        dir.file("CATS.DAT") + "\", listed as \"b\"");
+  CategoryFileRead two;
+  ASSERT_TRUE(readCategoryFile(
+      dir.write("CATS.DAT", "\"A\",\"AAA\",\"a\"\r\n\"B\",\"BBB\",\"x, y\"\r\n\"C\",\"CCC\",\"z, w\"\r\n"),
+      &two));
+  ASSERT_EQ(two.warnings.size(), 1u);
+  EXPECT_EQ(two.warnings[0].text, "2 Category File descriptions cut at a comma: the first is line 2 "
+                                  "of \"" + dir.file("CATS.DAT") + "\", listed as \"y\"");
   CategoryFileRead none;
   ASSERT_TRUE(readCategoryFile(dir.file("NONE.DAT"), &none));
   EXPECT_EQ(none.error.rfind("cannot open: ", 0), 0u) << none.error;

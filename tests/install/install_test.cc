@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/demo_board.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 
@@ -185,7 +186,7 @@ TEST_F(Install, TheInstalledProgramRunsTheDemoWithEachArchiver) {
 
     Outcome o = run(dir, program());
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, kel::testing::kDemoWarnings);
     EXPECT_TRUE(readFile(dir / "MLIST.TXT") == readFile(kGolden / "demo/expected/MLIST.TXT"));
     EXPECT_TRUE(readFile(dir / "BULLET1.TXT") == readFile(kGolden / "demo/expected/BULLET1.TXT"));
     ASSERT_TRUE(fs::exists(dir / c.archive));
@@ -223,8 +224,8 @@ TEST_F(Install, TheHelpersBesideTheProgramComeFirst) {
   fs::path dir = board("first", demo());
   Outcome o = run(dir, program(copy, (prefix() / kHelperDir).string() + ":/usr/bin:/bin"));
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err,
-            "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
+  EXPECT_EQ(o.err, std::string(kel::testing::kDemoWarnings) +
+                       "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n");
   EXPECT_EQ(kel::testing::listDir(dir), kel::testing::listDir(demo()));
 }
 

@@ -10,6 +10,7 @@
 
 #include "listing/new_files_list.h"
 #include "run/options.h"
+#include "support/demo_board.h"
 #include "support/end_to_end.h"
 #include "support/fakes.h"
 #include "support/fixed_clock.h"
@@ -186,7 +187,7 @@ class OptionRun : public ::testing::Test {
 TEST_F(OptionRun, DirectoryRunsTheBoardFromAnotherDirectory) {
   Outcome o = run(program("-C ../board"));
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, kDemoWarnings);
   EXPECT_TRUE(readFile("../board/MLIST.TXT") == readFile(kGolden / "demo/expected/MLIST.TXT"));
   EXPECT_TRUE(readFile("../board/BULLET1.TXT") == readFile(kGolden / "demo/expected/BULLET1.TXT"));
   EXPECT_TRUE(fs::exists("../board/MLIST.ZIP"));
@@ -235,9 +236,10 @@ TEST_F(OptionRun, VerboseTellsEachCategoryThenTheSummary) {
       "9/11 BUSINESS: 36 files, 16,211,506 bytes\n"
       "10/11 MUSIC: 47 files, 24,558,546 bytes\n"
       "11/11 NEWUP: 0 files, 0 bytes\n";
-  ASSERT_EQ(o.err.substr(0, lines.size()), lines);
+  ASSERT_EQ(o.err.substr(0, lines.size() + std::string(kDemoWarnings).size()),
+            lines + kDemoWarnings);
   EXPECT_TRUE(std::regex_match(
-      o.err.substr(lines.size()),
+      o.err.substr(lines.size() + std::string(kDemoWarnings).size()),
       std::regex("11 categories, 402 files, 194,578,806 bytes; wrote MLIST.TXT, BULLET1.TXT; "
                  "compressed MLIST with pkzip; [0-9]+\\.[0-9][0-9] s\n")))
       << o.err;
@@ -277,7 +279,7 @@ TEST_F(OptionRun, VerboseRunThatFailsHasNoSummary) {
 TEST_F(OptionRun, Utf8CopyIsTheListInUtf8) {
   Outcome o = run(program("-C ../board --utf8 LIST.UTF8"));
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, kDemoWarnings);
   EXPECT_TRUE(readFile("../board/MLIST.TXT") == readFile(kGolden / "demo/expected/MLIST.TXT"));
   EXPECT_TRUE(readFile("../board/BULLET1.TXT") == readFile(kGolden / "demo/expected/BULLET1.TXT"));
   int status = 0;
@@ -400,7 +402,8 @@ TEST_F(OptionRun, CheckWritesNothingAndReportsTheTotals) {
   const auto before = withTimes("../board");
   Outcome o = run(program("-C ../board --check --verbose --utf8=U.TXT --new-since=1994-01-01 "
                           "--new-list=NEW.TXT --html=web/U.HTML --json=U.JSON"));
-  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  // The demo's description cut at a comma is a warning: status 1.
+  EXPECT_EQ(o.status, 1) << o.out << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(withTimes("../board"), before);
   EXPECT_EQ(listDir("."), std::vector<std::string>{});
@@ -428,8 +431,8 @@ TEST_F(OptionRun, CheckWritesNothingAndReportsTheTotals) {
             "Descriptions cut at a comma: 1\n"
             "  \"CATS.DAT\" line 3, \"GAMES\": listed as \"arcade and adventure\"\n"
             "Bulletin names equal once cut to 10 characters: none\n"
-            "Warnings: none\n"
-            "Result: a run would complete without a warning\n");
+            "Warnings: 1\n" +
+                std::string(kDemoWarnings) + "Result: a run would complete, with warnings\n");
 }
 
 // Given lines of no category, skipped Category File lines (one of them the
@@ -461,7 +464,8 @@ TEST_F(OptionRun, CheckNamesWhatARunWouldWarnOf) {
       "they belong\n"
       "kel_lst: warning: Category File line skipped: \"CATS.DAT\": line 15 has no fields where "
       "they belong\n"
-      "kel_lst: warning: last line of \"CATS.DAT\" not read: it has no line end\n";
+      "kel_lst: warning: last line of \"CATS.DAT\" not read: it has no line end\n" +
+      std::string(kDemoWarnings);
   const std::string report = o.out.substr(o.out.find("Totals: "));
   EXPECT_EQ(report,
             "Totals: 13 categories, 402 files, 194,578,806 bytes\n"
@@ -474,7 +478,7 @@ TEST_F(OptionRun, CheckNamesWhatARunWouldWarnOf) {
             "  \"CATS.DAT\" line 3, \"GAMES\": listed as \"arcade and adventure\"\n"
             "Bulletin names equal once cut to 10 characters: 1\n"
             "  \"NEWUPLOADS\": 2 names from line 13: \"NEWUPLOADS1\", \"NEWUPLOADS2\"\n"
-            "Warnings: 5\n" +
+            "Warnings: 6\n" +
                 warnings + "Result: a run would complete, with warnings\n");
   o = run(program("-C ../board"));
   EXPECT_EQ(o.status, 0);

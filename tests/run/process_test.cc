@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "kel_version.h"
+#include "support/demo_board.h"
 #include "support/end_to_end.h"
 #include "support/fakes.h"
 #include "support/fixed_clock.h"
@@ -178,7 +179,7 @@ TEST(Process, TheDemoBoardWithTheClockFixed) {
   fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
   Outcome o = run(program());
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, kDemoWarnings);
   EXPECT_EQ(o.out, "");
   EXPECT_TRUE(readFile("MLIST.TXT") == readFile(kGolden / "demo" / "expected" / "MLIST.TXT"));
   EXPECT_TRUE(readFile("BULLET1.TXT") == readFile(kGolden / "demo" / "expected" / "BULLET1.TXT"));
@@ -213,8 +214,9 @@ TEST(Process, DeleteAnswerWithoutArchiverKeepsTheTextAndWarns) {
   // An upper-case Z selects no archiver, as it always did, and is told of.
   EXPECT_EQ(o.err,
             "kel_lst: warning: kel_lst.cfg line 6 (compression type): \"Z\" selects no archiver; "
-            "the letters are z, a, l and p in lower case\n"
-            "kel_lst: warning: Directory Text File kept: \"MLIST.TXT\": the delete answer is y but no "
+            "the letters are z, a, l and p in lower case\n" +
+                std::string(kDemoWarnings) +
+                "kel_lst: warning: Directory Text File kept: \"MLIST.TXT\": the delete answer is y but no "
             "archiver is selected\n");
   EXPECT_TRUE(fs::exists("MLIST.TXT"));
 }
@@ -228,17 +230,19 @@ TEST(Process, ErrorEnds) {
     const char* value;
     bool failingSorter;  // run from an install whose sort.exe fails
     const char* message;
+    bool afterTheInputs = false;  // the demo's warning comes first
   };
   const Case cases[] = {
+      // The Category File's warning comes before a later error.
       {"missing KEL file", 3, "NOKEL.DAT", false,
-       "kel_lst: cannot open: \"NOKEL.DAT\": No such file or directory\n"},
+       "kel_lst: cannot open: \"NOKEL.DAT\": No such file or directory\n", true},
       {"unwritable output directory", 4, "AD.TXT/MLIST.TXT", false,
        "kel_lst: kel_lst.cfg line 4 (Directory Text File): cannot create a temporary file in \"AD.TXT\" for \"AD.TXT/MLIST.TXT\": Not a directory\n"},
       {"output names an input", 8, "./KEL2.DAT", false,
        "kel_lst: refusing to overwrite: \"KEL2.DAT\": the bulletin is a continuation file of the KEL "
        "file\n"},
       {"failing sorter", 0, "", true,
-       "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n"},
+       "kel_lst: sort failed: \"sort.exe <hold_fil >new_fil\" exited with status 3\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,7 +270,7 @@ TEST(Process, ErrorEnds) {
 
     Outcome o = run(program(exe));
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, c.message);
+    EXPECT_EQ(o.err, (c.afterTheInputs ? std::string(kDemoWarnings) : "") + c.message);
     EXPECT_EQ(readFile("MLIST.TXT"), "last night's list\r\n");
     EXPECT_EQ(readFile("BULLET1.TXT"), "last night's bulletin\r\n");
     EXPECT_EQ(listDir("."), before);
@@ -301,9 +305,18 @@ void makeDosBoard(const fs::path& dir, const std::string& settingsPrefix) {
   fs::remove(dir / "Other.Txt");
 }
 
+// The demo's description cut at a comma, its Category File named as the
+// board's DOS names resolve it.
+const std::regex kDemoWarningOnDos(
+    "kel_lst: warning: 1 Category File description cut at a comma: it is line 3 of \"[^\"]*cats\\.dat\", "
+    "listed as \"arcade and adventure\"\n");
+const std::string demoWarningOnDos =
+    "kel_lst: warning: 1 Category File description cut at a comma: it is line 3 of \"cats.dat\", "
+    "listed as \"arcade and adventure\"\n";
+
 // Given a board kept by DOS, in any letter case, with its kel_lst.cfg as DOS
 // wrote it, the run writes the documents of the same board with matching
-// names, silently, and replaces last night's files in place.
+// names, with only the demo's warning, and replaces last night's files in place.
 TEST(Process, ABoardKeptByDosGivesTheDocumentsOfMatchingNames) {
   struct Case {
     const char* name;
@@ -322,7 +335,7 @@ TEST(Process, ABoardKeptByDosGivesTheDocumentsOfMatchingNames) {
     fs::current_path(c.where);
     Outcome o = run(program() + c.options);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(std::regex_match(o.err, kDemoWarningOnDos)) << o.err;
     EXPECT_TRUE(readFile("mlist.txt") == readFile(kGolden / "demo" / "expected" / "MLIST.TXT"));
     EXPECT_TRUE(readFile("bullet1.txt") ==
                 readFile(kGolden / "demo" / "expected" / "BULLET1.TXT"));
@@ -368,7 +381,8 @@ TEST(Process, DosNamesThatCannotBeResolved) {
   o = run(program());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"KEL2.DAT\": ambiguous: "
-                   "\"Kel2.Dat\" and \"kel2.dat\" both match; the chain ends there\n");
+                   "\"Kel2.Dat\" and \"kel2.dat\" both match; the chain ends there\n" +
+                       demoWarningOnDos);
   fs::remove("Kel2.Dat");
   const std::string kel = readFile("kel.dat");
   std::string onDriveD = kel;
@@ -377,7 +391,8 @@ TEST(Process, DosNamesThatCannotBeResolved) {
   o = run(program());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "kel_lst: warning: cannot open continuation file \"D:KEL2.D\": drive D: is not "
-                   "mapped (give --drive D:=DIR); the chain ends there\n");
+                   "mapped (give --drive D:=DIR); the chain ends there\n" +
+                       demoWarningOnDos);
   writeFile("kel.dat", kel);
 
   // A document is never an input, whatever case either is written in.

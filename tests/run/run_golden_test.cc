@@ -78,7 +78,10 @@ TEST_P(GoldenRun, WritesTheDocumentsByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     Boards, GoldenRun,
     ::testing::Values(
-        GoldenCase{"demo", "examples/demo", {}},
+        // The documents keep every cut as it always was; the run tells of each.
+        GoldenCase{"demo", "examples/demo",
+                   {"1 Category File description cut at a comma: it is line 3 of \"CATS.DAT\", "
+                    "listed as \"arcade and adventure\""}},
         GoldenCase{"no_category", nullptr,
                    {"4 KEL lines name an area code of no category: ARC (3), COM (1)"}},
         GoldenCase{"category_lines", nullptr,
@@ -87,11 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"ad_absent", nullptr, {}},
         GoldenCase{"ad_empty_setting", nullptr, {}},
         GoldenCase{"ad_one_char", nullptr, {}},
-        GoldenCase{"ad_lines", nullptr, {}},
+        GoldenCase{"ad_lines", nullptr,
+                   {"2 BBS ad lines wider than 80 columns lose their 81st character: the first is "
+                    "line 2 of \"AD.TXT\""}},
         GoldenCase{"bbs_name_7", nullptr, {"1 KEL line names an area code of no category: COM (1)"}},
         GoldenCase{"bbs_name_72", nullptr, {"1 KEL line names an area code of no category: COM (1)"}},
         GoldenCase{"bbs_name_73", nullptr, {"1 KEL line names an area code of no category: COM (1)"}},
-        GoldenCase{"bbs_name_74", nullptr, {"1 KEL line names an area code of no category: COM (1)"}},
+        GoldenCase{"bbs_name_74", nullptr,
+                   {"kel_lst.cfg line 1 (BBS name): 74 characters, more than the 73 the list's "
+                    "header box holds: the name is left out of the box",
+                    "1 KEL line names an area code of no category: COM (1)"}},
         GoldenCase{"descriptions", nullptr, {}},
         GoldenCase{"sort_700_701", nullptr, {}},
         GoldenCase{"same_area_twice", nullptr, {"1 KEL line names an area code of no category: COM (1)"}},

@@ -5,6 +5,7 @@
 #include "console/status_screen.h"
 #include "platform/clock.h"
 #include "run/run.h"
+#include "support/demo_board.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "screen/screen.h"
@@ -75,7 +76,7 @@ TEST(NewFilesList, ADayBeforeEveryFileKeepsEveryFileLine) {
   ScratchDir dir("newfiles_all");
   NewFilesRun r = runWithNewList(fs::path(KEL_SOURCE_DIR) / "examples" / "demo", {1980, 1, 1});
   ASSERT_EQ(r.status, kExitCompleted) << r.report.error;
-  EXPECT_EQ(r.report.warnings.texts(), std::vector<std::string>{});
+  EXPECT_EQ(r.report.warnings.texts(), std::vector<std::string>{kDemoCommaCut});
   const std::string list = readFile("MLIST.TXT");
   const std::string news = readFile("NEW.TXT");
   EXPECT_TRUE(list == readFile(kGolden / "demo" / "expected" / "MLIST.TXT"));

@@ -4,6 +4,7 @@
 #include "console/status_screen.h"
 #include "platform/clock.h"
 #include "run/run.h"
+#include "support/demo_board.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "screen/screen.h"
@@ -45,7 +46,11 @@ TEST(RunWarnings, ManyBadCategoryLinesAreSummedUp) {
   writeFile("CATS.DAT", bad + readFile("CATS.DAT"));
   RunReport report;
   ASSERT_EQ(runHere(&report), 0) << report.error;
-  ASSERT_EQ(report.warnings.size(), 21u);
+  // Then the demo's description cut at a comma, 25 lines further down.
+  ASSERT_EQ(report.warnings.size(), 22u);
+  EXPECT_EQ(report.warnings[21].text,
+            "1 Category File description cut at a comma: it is line 28 of \"CATS.DAT\", listed as "
+            "\"arcade and adventure\"");
   EXPECT_EQ(report.warnings[19].text,
             "Category File line skipped: \"CATS.DAT\": line 20 has no fields where they belong");
   EXPECT_EQ(
@@ -60,8 +65,9 @@ TEST(RunWarnings, AMissingContinuationFileEndsTheChainOnceForTheWholeRun) {
   fs::remove("KEL2.DAT");
   RunReport report;
   ASSERT_EQ(runHere(&report), 0) << report.error;
-  ASSERT_EQ(report.warnings.size(), 1u);
+  ASSERT_EQ(report.warnings.size(), 2u);
   EXPECT_NE(report.warnings[0].text.find("KEL2.DAT"), std::string::npos) << report.warnings[0].text;
+  EXPECT_EQ(report.warnings[1].text, kDemoCommaCut);
   EXPECT_TRUE(fs::exists("MLIST.TXT"));
   EXPECT_TRUE(fs::exists("BULLET1.TXT"));
 }
@@ -75,8 +81,9 @@ TEST(RunWarnings, AContinuationFileThatIsAWorkFileIsNotRead) {
   writeFile("KEL.DAT", kel);
   RunReport report;
   ASSERT_EQ(runHere(&report), 0) << report.error;
-  ASSERT_EQ(report.warnings.size(), 1u);
+  ASSERT_EQ(report.warnings.size(), 2u);
   EXPECT_NE(report.warnings[0].text.find("new_fil"), std::string::npos) << report.warnings[0].text;
+  EXPECT_EQ(report.warnings[1].text, kDemoCommaCut);
   // Only the KEL file's own records are listed.
   std::string bulletin = readFile("BULLET1.TXT");
   EXPECT_NE(bulletin.find("Total Files/Bytes in this BBS                268"), std::string::npos)

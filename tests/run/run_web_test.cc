@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "run/run.h"
 #include "screen/screen.h"
+#include "support/demo_board.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
@@ -67,7 +68,7 @@ TEST(WebLists, DemoBoardAgainstGoldens) {
   fs::copy(fs::path(KEL_SOURCE_DIR) / "examples" / "demo", ".", fs::copy_options::recursive);
   RunReport report;
   ASSERT_EQ(runWithWebLists(&report), kExitCompleted) << report.error;
-  EXPECT_EQ(report.warnings.texts(), std::vector<std::string>{});
+  EXPECT_EQ(report.warnings.texts(), std::vector<std::string>{kDemoCommaCut});
   for (const char* doc : {"MLIST.TXT", "BULLET1.TXT"}) {
     EXPECT_TRUE(readFile(doc) == readFile(kGolden / "demo" / "expected" / doc)) << doc;
   }

@@ -141,7 +141,9 @@ TEST(StatusScreenEndToEnd, VerboseSummaryAfterTheScreen) {
   ASSERT_NE(at, std::string::npos) << t.raw();
   EXPECT_GT(at, t.raw().rfind("\x1b[?1049l"));  // after the screen is gone
   EXPECT_EQ(t.raw().find("1/11 UTIL"), std::string::npos);
-  EXPECT_EQ(t.text(0, 0, static_cast<int>(summary.size())), summary);
+  // At the start of a row, after the demo's warning (two rows).
+  EXPECT_EQ(t.text(0, 0, 17), "kel_lst: warning:");
+  EXPECT_EQ(t.text(2, 0, static_cast<int>(summary.size())), summary);
 }
 
 // --check on a terminal: the report alone, no status screen.
@@ -149,7 +151,8 @@ TEST(StatusScreenEndToEnd, CheckShowsNoScreen) {
   Board board;
   PtyTerminal t;
   ASSERT_TRUE(t.start({kProgram, "--check"}, {}, board.path().string()));
-  ASSERT_EQ(t.waitExit(60000), 0);
+  // The demo's description cut at a comma is a warning.
+  ASSERT_EQ(t.waitExit(60000), 1);
   EXPECT_EQ(t.raw().find('\x1b'), std::string::npos) << t.raw();
   EXPECT_EQ(t.raw().rfind("Board directory: ", 0), 0u) << t.raw();
   EXPECT_NE(t.raw().find("Totals: 11 categories, 402 files, 194,578,806 bytes\r\n"),
