@@ -151,6 +151,9 @@ TEST(Commit, TwoRunsInOneBoard) {
   Outcome second;
   Snapshot whileHeld, afterSecond;
   Launch how;
+  // One sorter at a time: with several, another one's work files would still
+  // be coming into being while the snapshots are taken.
+  how.args = {"--jobs=1"};
   how.during = [&](pid_t) {
     if (readFile(pidFile).empty()) return false;
     whileHeld = board.snapshot();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <functional>
 #include <string>
 
@@ -62,7 +63,8 @@ TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
       {"in the sorter",
        [&](Board& board) {
          sorterPid = board.dir().parent_path() / "sorter.pid";
-         board.replaceHelper("sort.exe", "echo $$ >" + sorterPid.string() +
+         // Sorters work side by side: each adds its own number.
+         board.replaceHelper("sort.exe", "echo $$ >>" + sorterPid.string() +
                                              "; exec sleep 30 >/dev/null 2>&1");
        },
        [&](Board&, pid_t) { return !readFile(sorterPid).empty(); }},
@@ -91,10 +93,13 @@ TEST(Signals, EndTheRunInOrderWhereverItIsHeld) {
       EXPECT_EQ(o.err, "") << "the signal is how it ended: nothing to add";
       EXPECT_EQ(board.snapshot(), before);
       if (!sorterPid.empty()) {
-        const pid_t sorter = static_cast<pid_t>(std::atol(readFile(sorterPid).c_str()));
-        ASSERT_GT(sorter, 0);
-        EXPECT_FALSE(running(sorter)) << "the sorter is still running";
-        kill(sorter, SIGKILL);
+        std::istringstream pids(readFile(sorterPid));
+        int sorters = 0;
+        for (pid_t sorter = 0; pids >> sorter; ++sorters) {
+          EXPECT_FALSE(running(sorter)) << "sorter " << sorter << " is still running";
+          kill(sorter, SIGKILL);
+        }
+        EXPECT_GT(sorters, 0);
       }
     }
   }
