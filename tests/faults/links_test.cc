@@ -46,6 +46,10 @@ TEST(PlantedLinks, AnotherUsersLinkIsRefusedBeforeAnythingIsWritten) {
        "kel_lst: --utf8: cannot replace \"pub/U.TXT\"" + refused, false},
       {"the new-files list", 0, "--new-list=pub/N.TXT", {"pub/N.TXT>../../victim:65534"}, false, 1,
        "kel_lst: --new-list: cannot replace \"pub/N.TXT\"" + refused, false},
+      {"the web page", 0, "--html=pub/L.HTML", {"pub/L.HTML>../../victim:65534"}, false, 1,
+       "kel_lst: --html: cannot replace \"pub/L.HTML\"" + refused, false},
+      {"the JSON list", 0, "--json=pub/L.JSON", {"pub/L.JSON>../../victim:65534"}, false, 1,
+       "kel_lst: --json: cannot replace \"pub/L.JSON\"" + refused, false},
       {"the archive", 5, "pub/MLIST", {"pub/MLIST.ZIP>../../victim:65534"}, false, 1,
        "kel_lst: kel_lst.cfg line 5 (compressed file): cannot replace \"pub/MLIST.ZIP\"" + refused,
        false},
@@ -113,6 +117,29 @@ TEST(PlantedLinks, AnotherUsersLinkIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(fs::is_symlink(board / "pub/BULLET1.TXT"));
     EXPECT_TRUE(leftovers(board.snapshot()).empty());
   }
+}
+
+// --check finds the planted link as a run would: a run would fail.
+TEST(PlantedLinks, CheckTellsOfThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  Board board;
+  writeFile(board.dir().parent_path() / "victim", "not the board's\r\n");
+  fs::create_directory(board / "pub");
+  ASSERT_EQ(chmod((board / "pub").c_str(), 01777), 0);
+  fs::create_symlink("../../victim", board / "pub/BULLET1.TXT");
+  ASSERT_EQ(lchown((board / "pub/BULLET1.TXT").c_str(), kNobody, kNobody), 0);
+  board.setSetting(8, "pub/BULLET1.TXT");
+  const Snapshot before = snapshotOf(board.dir().parent_path());
+  Launch how;
+  how.args = {"--check"};
+  Outcome o = board.run(how);
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  EXPECT_NE(o.out.find("kel_lst: kel_lst.cfg line 8 (bulletin): cannot replace "
+                       "\"pub/BULLET1.TXT\": a symbolic link owned by nobody (uid 65534), not by "
+                       "the user running kel_lst or by root\nResult: a run would fail\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_EQ(snapshotOf(board.dir().parent_path()), before);
 }
 
 // A directory of the documents that others may write is told of once,
