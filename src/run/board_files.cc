@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "listing/category_pass.h"
 #include "packaging/archiver.h"
+#include "platform/board_lock.h"
 #include "platform/file_ops.h"
 #include "platform/journal.h"
 #include "platform/link_owner.h"
@@ -208,7 +210,28 @@ bool checkFileRoles(const BoardFiles& files, const std::vector<std::string>& con
     *err = "refusing to overwrite: " + quoteName(other.name) + ": " + out.role + " is " + other.role;
     return true;
   };
+  // The names the run gives its own files: a document there would be
+  // removed as the run's at its end (exit 0 and no document), or keep the
+  // next night from making its own.
+  auto ownName = [](const std::string& name) -> const char* {
+    const std::string base = baseNameOf(name);
+    for (const char* suffix : {".kel-tmp", ".kel-old"}) {
+      if (base.ends_with(suffix) && base.size() > std::string_view(suffix).size()) {
+        return "a name the run gives its own files (.kel-tmp, .kel-old)";
+      }
+    }
+    if (sameFile(name, kJournalFile)) return "the run's journal";
+    if (sameFile(name, kLockFile)) return "the board's lock file";
+    if (base.starts_with(kWorkDirectoryPrefix) && sameFile(directoryOf(name), ".")) {
+      return "a work directory of the category passes";
+    }
+    return nullptr;
+  };
   for (const NamedFile& out : outputs) {
+    if (const char* own = ownName(out.name)) {
+      *err = "refusing to overwrite: " + quoteName(out.name) + ": " + out.role + " is " + own;
+      return false;
+    }
     for (const NamedFile& in : inputs) {
       if (clash(out, in)) return false;
     }

@@ -196,7 +196,23 @@ TEST(Outputs, AnOutputThatWouldHideAnInput) {
                 "KEL file"},
            Case{"the bulletin", {"--utf8=bullet1.txt"},
                 "refusing to overwrite: \"BULLET1.TXT\": the UTF-8 copy is the bulletin"},
+           // The run's own names: the document would be removed as the
+           // run's at its end, or keep the next night from making them.
+           Case{"the journal", {"--utf8=kel_lst.journal"},
+                "refusing to overwrite: \"kel_lst.journal\": the UTF-8 copy is the run's journal"},
+           Case{"the lock file", {"--json=./kel_lst.lock"},
+                "refusing to overwrite: \"./kel_lst.lock\": the JSON list is the board's lock file"},
+           Case{"a work directory", {"-j", "4", "--utf8=kel_lst.work.3"},
+                "refusing to overwrite: \"kel_lst.work.3\": the UTF-8 copy is a work directory of the "
+                "category passes"},
+           Case{"the list's kept copy", {"--html=MLIST.TXT.kel-old"},
+                "refusing to overwrite: \"MLIST.TXT.kel-old\": the web page is a name the run gives its "
+                "own files (.kel-tmp, .kel-old)"},
+           Case{"the list's temporary", {"--utf8=sub/../MLIST.TXT.kel-tmp"},
+                "refusing to overwrite: \"sub/../MLIST.TXT.kel-tmp\": the UTF-8 copy is a name the run "
+                "gives its own files (.kel-tmp, .kel-old)"},
            Case{"another directory", {"--utf8=sub/kel_lst.cfg"}, ""},
+           Case{"a work directory's name elsewhere", {"--utf8=sub/kel_lst.work.1"}, ""},
        }) {
     SCOPED_TRACE(c.name);
     Board board;
