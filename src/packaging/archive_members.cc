@@ -257,7 +257,10 @@ bool holdsMember(const std::vector<ArchiveMember>& members, std::string_view fil
                  uint64_t size) {
   const std::string shortForm = dosShortName(fileName);
   for (const ArchiveMember& m : members) {
-    if (m.size == size && (equalsIgnoringCase(m.name, fileName) || equalsIgnoringCase(m.name, shortForm))) {
+    // The archiver is given the setting as written (MASTERLIST.TXT) while
+    // the list is the file DOS found for it (masterli.txt): either names it.
+    if (m.size == size && (equalsIgnoringCase(m.name, fileName) || equalsIgnoringCase(m.name, shortForm) ||
+                           equalsIgnoringCase(dosShortName(m.name), shortForm))) {
       return true;
     }
   }

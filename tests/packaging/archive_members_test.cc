@@ -132,6 +132,9 @@ TEST(ArchiveMembers, ALongNameIsFoundByItsDosForm) {
   EXPECT_TRUE(holdsMember(members, "masterlist.txt", 12));
   EXPECT_TRUE(holdsMember({{"masterlist.txt", 12}}, "MASTERLIST.TXT", 12));
   EXPECT_FALSE(holdsMember(members, "masterlist.txt", 13));
+  // The setting as written stored, the file found by its 8.3 form listed.
+  EXPECT_TRUE(holdsMember({{"MASTERLIST.TXT", 12}}, "masterli.txt", 12));
+  EXPECT_FALSE(holdsMember({{"MASTERLIST.TXT", 12}}, "masterli.doc", 12));
 }
 
 }  // namespace
