@@ -153,9 +153,13 @@ bool resolveBoardFiles(const Settings& s, const NameResolver& names,
   };
   // Names from the command line are the host's own, but for one on a
   // mapped drive (C:\BBS\FILES.TXT), which is resolved as a setting's is.
+  // One that can only be meant for DOS (D:\...) on a drive not mapped is
+  // the setting's error, not a file of that name made here.
   auto commandLineFile = [&](const std::string& name, const char* option, OutputFile* out) {
     ResolvedName r{name, ""};
-    if (names.onMappedDrive(name)) r = names.resolve(name);
+    const bool dosDrive = name.size() > 2 && name[1] == ':' && name[2] == '\\' &&
+                          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    if (dosDrive || names.onMappedDrive(name)) r = names.resolve(name);
     if (!r.ok()) {
       *err = std::string(option) + ": " + quoteName(name) + ": " + r.error;
       return false;

@@ -102,5 +102,31 @@ TEST(DosNames, FoundAsDosFindsThem) {
   }
 }
 
+// A command-line name that can only be meant for DOS, on a drive not
+// mapped, ends the run as such a setting does: no file of that name here.
+TEST(DosNames, ACommandLineNameOnADriveNotMapped) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{{"--utf8=C:\\BBS\\FILES.TXT"},
+                "--utf8: \"C:\\BBS\\FILES.TXT\": drive C: is not mapped (give --drive C:=DIR)"},
+           Case{{"--drive", "C:=.", "--html=d:\\WEB.HTM"},
+                "--html: \"d:\\WEB.HTM\": drive D: is not mapped (give --drive D:=DIR)"},
+       }) {
+    SCOPED_TRACE(c.args.back());
+    Board board;
+    ASSERT_TRUE(board.run().exited(0));
+    const Snapshot before = board.snapshot();
+    Launch how;
+    how.args = c.args;
+    Outcome o = board.run(how);
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, "kel_lst: " + std::string(c.message) + "\n");
+    EXPECT_EQ(board.snapshot(), before);
+  }
+}
+
 }  // namespace
 }  // namespace kel::faults
