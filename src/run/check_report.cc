@@ -254,9 +254,14 @@ std::string checkReportText(const CheckFindings& f) {
          " characters: " +
          (f.sameBulletinNames.empty() ? std::string("none")
                                       : std::to_string(f.sameBulletinNames.size())));
-    for (size_t i = 0; i < f.sameBulletinNames.size() && i < kShownLines; ++i) {
-      out += summedUp(f.sameBulletinNames[i]);
-    }
+    // The largest groups first: on a real board one group of hundreds
+    // (a collection's volumes) is the one a sysop has to see.
+    std::vector<const CheckFindings::SameBulletinName*> groups;
+    for (const auto& g : f.sameBulletinNames) groups.push_back(&g);
+    std::stable_sort(groups.begin(), groups.end(), [](const auto* a, const auto* b) {
+      return a->dirNames.size() > b->dirNames.size();
+    });
+    for (size_t i = 0; i < groups.size() && i < kShownLines; ++i) out += summedUp(*groups[i]);
     if (f.sameBulletinNames.size() > kShownLines) {
       line("  " + andMore(static_cast<int64_t>(f.sameBulletinNames.size() - kShownLines)));
     }

@@ -57,7 +57,7 @@ CheckFindings::SameBulletinName group(const std::string& shown, const std::strin
 
 // A group of names equal on the bulletin (a real board has 311 under
 // "SIMTEL\SIG") is one line: its count, the first names that fit in 79
-// columns, and how many more.
+// columns, and how many more; the largest groups come first.
 TEST(CheckReport, AGroupOfNamesEqualOnTheBulletinIsOneLine) {
   CheckFindings f;
   f.categoryFile = "CATS.DAT";
@@ -70,8 +70,9 @@ TEST(CheckReport, AGroupOfNamesEqualOnTheBulletinIsOneLine) {
             (std::vector<std::string>{
                 "Bulletin names equal once cut to 10 characters: 5",
                 "  \"SIMTEL\\SIG\": 311 names from line 270: \"SIMTEL\\SIGM\\VOL100\", and 310 more",
-                "  \"UTIL\": 2 names from line 270: \"UTIL100\", \"UTIL101\"",
+                // The largest groups first, the others in Category File order.
                 "  \"UTIL\\A\": 3 names from line 270: \"UTIL\\A100\", \"UTIL\\A101\", \"UTIL\\A102\"",
+                "  \"UTIL\": 2 names from line 270: \"UTIL100\", \"UTIL101\"",
                 "  \"BEEHIVE\\TE\": 2 names from line 270: \"BEEHIVE\\TEXT\\WITH\\A\\LONG\\NAME100\", "
                 "and 1 more",
                 // A name wider than the line is still shown.
