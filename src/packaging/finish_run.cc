@@ -56,8 +56,13 @@ bool placeDocuments(const std::vector<PendingDocument*>& docs, Journal& journal,
     const std::string& file = doc->file.file();
     if (fileExists(file)) {
       // Never this run's own (the journal's replay removed those): a name
-      // left by hand, or planted.
-      removeFile(keptNameFor(file));
+      // left by hand, or planted, and not the run's to remove.
+      std::string reason;
+      if (!nameIsFree(keptNameFor(file), &reason)) {
+        *err = "cannot create " + quoteName(keptNameFor(file)) + ": " + reason + " (" + kNotOurs +
+               ")";
+        return false;
+      }
       entries.push_back({Kind::kKept, file, keptNameFor(file)});
     } else {
       entries.push_back({Kind::kAbsent, file, ""});
@@ -103,7 +108,10 @@ struct KeptArchive {
 
 bool copyArchive(const std::string& file, Journal& journal, std::string* reason) {
   const std::string kept = keptNameFor(file);
-  removeFile(kept);
+  if (!nameIsFree(kept, reason)) {
+    *reason = "cannot create " + quoteName(kept) + ": " + *reason + " (" + kNotOurs + ")";
+    return false;
+  }
   int in = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) {
     *reason = systemReason(errno);
@@ -135,6 +143,12 @@ bool keepArchive(const std::string& archive, const std::string& file, Journal& j
   k->existed = fileExists(k->file);
   bool ok = k->existed ? copyArchive(k->file, journal, &reason)
                        : journal.record({Kind::kAbsent, k->file, ""}, &reason);
+  // The archiver's own temporary: made by it, announced here.
+  if (ok && !nameIsFree(temporaryNameFor(k->file), &reason)) {
+    reason = "cannot create " + quoteName(temporaryNameFor(k->file)) + ": " + reason + " (" +
+             kNotOurs + ")";
+    ok = false;
+  }
   ok = ok && journal.record({Kind::kTemporary, temporaryNameFor(k->file), ""}, &reason);
   if (ok) k->before = fileState(k->file);
   if (!ok) *err = "cannot keep last night's archive: " + quoteName(archive) + ": " + reason;

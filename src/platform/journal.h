@@ -27,6 +27,13 @@
 //     directory the run cannot open, mode 0311, is not synced).
 //  6. A journal that cannot be read or parsed stops the run with its name;
 //     nothing is touched.
+//  7. Only what the run made is removed or put back. A temporary or kept
+//     name is journaled only once nothing stands there (anything found
+//     ends the run with its name); the replay removes a temporary, or
+//     puts a kept copy back, only when it is a regular file owned by the
+//     run's user or by the owner of the file it stands for (the run as
+//     root gives its files that owner). Anything else is left and named,
+//     and the journal stays.
 //
 // States of a night (and the function that makes each step):
 //   none          no journal: last night's stands whole (or tonight's,
@@ -63,6 +70,14 @@ inline constexpr const char* kJournalFile = "kel_lst.journal";
 std::string temporaryNameFor(const std::string& file);
 // "<file>.kel-old": last night's `file` while tonight's is not committed.
 std::string keptNameFor(const std::string& file);
+
+// Said of a file found at one of those names: no run of this program left
+// it (the journal names its own, and the replay removes them first).
+inline constexpr const char* kNotOurs = "not made by kel_lst; remove it if it is a leftover";
+// True when nothing stands at `name`, no link followed; else false with
+// the reason (EEXIST's). Asked before such a name is journaled: what
+// stands there is never opened, replaced or removed (guarantee 7).
+bool nameIsFree(const std::string& name, std::string* err);
 
 struct JournalEntry {
   enum class Kind {

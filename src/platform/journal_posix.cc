@@ -8,6 +8,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/journal.h"
+#include "platform/link_owner.h"
 #include "platform/replace_file.h"
 
 namespace kel {
@@ -118,6 +119,41 @@ bool removeMade(const std::string& path, std::set<std::string>* changed,
   return true;
 }
 
+// Why the file `st` tells of, journaled as a temporary or kept copy of
+// `file`, is not the run's (empty: it is): another kind, or another
+// owner, stands there, planted or made by hand in a moment the run left.
+// (The archive's kept copy is made through a temporary of its own: the
+// archive's owner counts for that one too.)
+std::string notMadeByRun(const std::string& file, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::string("not a regular file; ") + kNotOurs;
+  if (st.st_uid == geteuid()) return {};
+  const std::string kept = keptNameFor("");
+  for (const std::string& owner :
+       {file, file.ends_with(kept) ? file.substr(0, file.size() - kept.size()) : file}) {
+    struct stat target;
+    if (lstat(owner.c_str(), &target) == 0 && target.st_uid == st.st_uid) return {};
+  }
+  return "owned by " + userText(st.st_uid) + "; " + kNotOurs;
+}
+
+// A temporary the run made removed; anything else standing there is left
+// and named.
+bool removeTemporary(const std::string& path, const std::string& file,
+                     std::set<std::string>* changed, std::vector<ReplayProblem>* problems) {
+  struct stat st;
+  if (!present(path, &st)) return true;
+  if (std::string why = notMadeByRun(file, st); !why.empty()) {
+    problems->push_back({"left alone", path, why});
+    return false;
+  }
+  return removeMade(path, changed, problems, "cannot remove");
+}
+
+std::string fileOfTemporary(const std::string& path) {
+  const std::string suffix = temporaryNameFor("");
+  return path.ends_with(suffix) ? path.substr(0, path.size() - suffix.size()) : path;
+}
+
 // A work directory and everything in it, no link followed.
 bool removeTree(int parent, const std::string& name, const std::string& shown,
                 std::vector<ReplayProblem>* problems) {
@@ -165,6 +201,17 @@ bool removeTree(int parent, const std::string& name, const std::string& shown,
 
 std::string temporaryNameFor(const std::string& file) { return file + ".kel-tmp"; }
 std::string keptNameFor(const std::string& file) { return file + ".kel-old"; }
+
+bool nameIsFree(const std::string& name, std::string* err) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0) {
+    *err = systemReason(EEXIST);
+    return false;
+  }
+  if (errno == ENOENT) return true;
+  *err = systemReason(errno);
+  return false;
+}
 
 std::string journalText(long pid, const std::vector<JournalEntry>& entries, bool committed) {
   std::string text = headerText(pid);
@@ -247,6 +294,8 @@ bool replayJournal(const std::vector<JournalEntry>& entries, bool committed,
     const JournalEntry& e = *it;
     switch (e.kind) {
       case JournalEntry::Kind::kTemporary:
+        removeTemporary(e.path, fileOfTemporary(e.path), &changed, problems);
+        break;
       case JournalEntry::Kind::kWorkFile:
         removeMade(e.path, &changed, problems, "cannot remove");
         break;
@@ -258,6 +307,10 @@ bool replayJournal(const std::vector<JournalEntry>& entries, bool committed,
         // Not made yet (the run ended between the line and its act), or
         // already back.
         if (!present(e.copy, &st)) break;
+        if (std::string why = notMadeByRun(e.path, st); !why.empty()) {
+          problems->push_back({"left alone", e.copy, why});
+          break;
+        }
         if (!committed) {
           if (::rename(e.copy.c_str(), e.path.c_str()) != 0) {
             problems->push_back({"cannot put last night's back", e.path, systemReason(errno)});

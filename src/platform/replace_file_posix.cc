@@ -29,6 +29,10 @@ bool ReplaceFile::begin(const std::string& target, const Options& options, std::
   }
   failure_ = Failure::kJournal;
   const std::string name = temporaryNameFor(file_);
+  // Nothing standing there is journaled, so none of it is ever removed.
+  failure_ = Failure::kTemporary;
+  if (!nameIsFree(name, err)) return false;
+  failure_ = Failure::kJournal;
   if (options.journal && !options.journal->record({JournalEntry::Kind::kTemporary, name, ""}, err)) {
     return false;
   }

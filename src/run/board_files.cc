@@ -56,7 +56,7 @@ std::string temporaryFailure(const std::string& target, const std::string& path,
   return text;
 }
 
-bool replaceable(const OutputFile& f, std::string* err) {
+bool replaceable(const OutputFile& f, std::string* err, bool archive = false) {
   const std::string place = f.origin + ": ";
   // A document that is a symbolic link is written through: the file it
   // names is replaced, and the link stays.
@@ -72,6 +72,17 @@ bool replaceable(const OutputFile& f, std::string* err) {
   if (std::string problem = newFileProblem(directoryOf(f.path)); !problem.empty()) {
     *err = place + temporaryFailure(f.name, f.path, problem);
     return false;
+  }
+  // The names the run makes beside it: anything standing there (the replay
+  // of a killed run has removed its own) is someone else's and stays.
+  std::vector<std::string> own = {temporaryNameFor(f.path), keptNameFor(f.path)};
+  if (archive) own.push_back(temporaryNameFor(keptNameFor(f.path)));
+  for (const std::string& name : own) {
+    std::string reason;
+    if (!nameIsFree(name, &reason)) {
+      *err = place + "cannot create " + quoteName(name) + ": " + reason + " (" + kNotOurs + ")";
+      return false;
+    }
   }
   return true;
 }
@@ -269,7 +280,7 @@ bool checkPlaces(const BoardFiles& files, std::string* err) {
   }
   // An archive that could never be made would fail the run once tonight's
   // documents had replaced last night's.
-  return !files.archive.used() || replaceable(files.archive, err);
+  return !files.archive.used() || replaceable(files.archive, err, true);
 }
 
 void warnOfOpenOutputDirectories(const BoardFiles& files, Warnings* warnings) {
@@ -284,10 +295,17 @@ void warnOfOpenOutputDirectories(const BoardFiles& files, Warnings* warnings) {
       std::optional<FileId> id = fileIdentity(dir);
       if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) continue;
       seen.push_back(*id);
-      if (!writableByOthers(dir)) continue;
-      warnings->add(WarningKind::kOtherWriters,
-                    f->origin + ": directory writable by other users: " + quoteName(dir) +
-                        ": they could replace the file or keep it from being written");
+      if (writableByOthers(dir)) {
+        warnings->add(WarningKind::kOtherWriters,
+                      f->origin + ": directory writable by other users: " + quoteName(dir) +
+                          ": they could replace the file or keep it from being written");
+      } else if (std::optional<uint32_t> owner = foreignOwnerOf(dir)) {
+        // Its owner may change its mode and write there as well.
+        warnings->add(WarningKind::kOtherWriters,
+                      f->origin + ": directory owned by " + userText(*owner) + ": " +
+                          quoteName(dir) + ": its owner could replace the file or keep it from "
+                          "being written");
+      }
     }
   }
 }
@@ -314,11 +332,13 @@ bool createDocument(PendingDocument& doc, const OutputFile& file, Journal& journ
         break;
       case ReplaceFile::Failure::kTemporary:
       case ReplaceFile::Failure::kNone:
-        *err = place + temporaryFailure(doc.target, file.path, reason);
         // Never one of this program's runs' (the journal names those):
         // the sysop should see what stands there before removing it.
         if (reason == systemReason(EEXIST)) {
-          *err += " (" + quoteName(temporaryNameFor(file.path)) + " is not this program's)";
+          *err = place + "cannot create " + quoteName(temporaryNameFor(file.path)) + ": " + reason +
+                 " (" + kNotOurs + ")";
+        } else {
+          *err = place + temporaryFailure(doc.target, file.path, reason);
         }
         break;
     }

@@ -75,7 +75,8 @@ bool checkFileRoles(const BoardFiles& files, const std::vector<std::string>& con
 bool checkPlaces(const BoardFiles& files, std::string* err);
 
 // One warning for each directory a document or the archive is kept in (by
-// its name, or by the file its links name) that other users may write,
+// its name, or by the file its links name) that other users may write or
+// that another user (not root) owns,
 // each directory once; the board's directory is left out, warned of as
 // such. The warning names the setting or option of the first file there.
 void warnOfOpenOutputDirectories(const BoardFiles& files, Warnings* warnings);

@@ -398,8 +398,8 @@ TEST(Commit, LastNightsArchiveThatCannotBeKept) {
 
 // Links planted under the names the run will make its files under, all
 // pointing at a file outside the board: none is written through. A
-// temporary's name taken ends the run (nothing standing there is opened);
-// its roll back removes the link, the name being the run's own kind.
+// temporary's or kept copy's name taken ends the run before anything is
+// written, and what stands there stays (guarantee 7 of platform/journal.h).
 TEST(Commit, LinksPlantedWhereTheRunMakesItsFiles) {
   struct Case {
     const char* name;
@@ -407,22 +407,23 @@ TEST(Commit, LinksPlantedWhereTheRunMakesItsFiles) {
   };
   for (const Case& c : {
            Case{"MLIST.TXT.kel-tmp",
-                "kel_lst.cfg line 4 (Directory Text File): cannot create a temporary file in "
-                "\".\" for \"MLIST.TXT\": File exists (\"MLIST.TXT.kel-tmp\" is not this "
-                "program's)"},
+                "kel_lst.cfg line 4 (Directory Text File): cannot create \"MLIST.TXT.kel-tmp\": "
+                "File exists (not made by kel_lst; remove it if it is a leftover)"},
            Case{"BULLET1.TXT.kel-tmp",
-                "kel_lst.cfg line 8 (bulletin): cannot create a temporary file in \".\" for "
-                "\"BULLET1.TXT\": File exists (\"BULLET1.TXT.kel-tmp\" is not this program's)"},
-           Case{"MLIST.TXT.kel-old", nullptr},
+                "kel_lst.cfg line 8 (bulletin): cannot create \"BULLET1.TXT.kel-tmp\": File "
+                "exists (not made by kel_lst; remove it if it is a leftover)"},
+           Case{"MLIST.TXT.kel-old",
+                "kel_lst.cfg line 4 (Directory Text File): cannot create \"MLIST.TXT.kel-old\": "
+                "File exists (not made by kel_lst; remove it if it is a leftover)"},
            Case{"hold_fil", nullptr},
            Case{"new_fil", nullptr},
        }) {
     SCOPED_TRACE(c.name);
     Board board;
-    const Snapshot lastNight = board.snapshot();
     const fs::path victim = board.dir().parent_path() / "victim";
     writeFile(victim, "not the board's\n");
     fs::create_symlink(victim, board / c.name);
+    const Snapshot lastNight = board.snapshot();
     Outcome o = board.run();
     EXPECT_EQ(readFile(victim), "not the board's\n");
     if (c.error) {

@@ -81,9 +81,9 @@ TEST(ConfigurationOnATerminal, AnswersThatCannotBeWritten) {
 }
 
 // A link planted where the answers are written first, to a file outside
-// the board: nothing standing there is opened, so the set-up ends there;
-// the run's roll back removes the link (a name of the run's own kind), and
-// the questions asked again complete.
+// the board: nothing standing there is opened or removed, so the set-up
+// ends there and the link stays; once the sysop has removed it, the
+// questions asked again complete.
 TEST(ConfigurationOnATerminal, AnswersAreNotWrittenThroughAPlantedLink) {
   Board board;
   fs::remove(board / "kel_lst.cfg");
@@ -96,6 +96,8 @@ TEST(ConfigurationOnATerminal, AnswersAreNotWrittenThroughAPlantedLink) {
   EXPECT_EQ(term.waitExit(), 1);
   EXPECT_EQ(readFile(victim), "not the board's\n");
   EXPECT_FALSE(fs::exists(board / "kel_lst.cfg"));
+  EXPECT_TRUE(fs::is_symlink(board / "kel_lst.cfg.kel-tmp"));
+  fs::remove(board / "kel_lst.cfg.kel-tmp");
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
   test::PtyTerminal again;
   ASSERT_TRUE(again.start(board.commandLine(false), {}, board.dir().string()));

@@ -176,6 +176,42 @@ TEST(Journal, TheNextRunRecoversBeforeItReadsAnySetting) {
   }
 }
 
+// Another user's files where a dead run's journal names its temporary and
+// its kept copy (planted in the moment between the line and the act): the
+// replay leaves them, naming them, and keeps the journal; once the sysop
+// has removed them the next run completes (guarantee 7).
+TEST(Journal, AnotherUsersFilesAtItsNamesAreLeft) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file as another user";
+  Board board;
+  board.write("BULLET1.TXT.kel-tmp", "nobody's\n");
+  board.write("MLIST.TXT.kel-old", "nobody's too\n");
+  for (const char* name : {"BULLET1.TXT.kel-tmp", "MLIST.TXT.kel-old"}) {
+    ASSERT_EQ(lchown((board / name).c_str(), 65534, 65534), 0);
+  }
+  board.write(kJournalFile,
+              journalText(99999999,
+                          {{Kind::kTemporary, whole(board, "BULLET1.TXT.kel-tmp"), ""},
+                           {Kind::kKept, whole(board, "MLIST.TXT"),
+                            whole(board, "MLIST.TXT.kel-old")}},
+                          false));
+  const Snapshot before = board.snapshot();
+  Outcome o = board.run();
+  EXPECT_TRUE(o.exited(1)) << o.describe();
+  const std::string left =
+      ": owned by nobody (uid 65534); not made by kel_lst; remove it if it is a leftover";
+  EXPECT_EQ(o.err, "kel_lst: warning: left alone: \"" + whole(board, "BULLET1.TXT.kel-tmp") + "\"" +
+                       left + "\nkel_lst: left alone: \"" + whole(board, "MLIST.TXT.kel-old") +
+                       "\"" + left +
+                       " (a run that ended before it was done; \"kel_lst.journal\" stays for the "
+                       "next run)\n");
+  EXPECT_EQ(board.snapshot(), before);
+  fs::remove(board / "BULLET1.TXT.kel-tmp");
+  fs::remove(board / "MLIST.TXT.kel-old");
+  Outcome next = board.run();
+  EXPECT_TRUE(next.exited(0)) << next.describe();
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+}
+
 // A journal that cannot be parsed is an error naming it: nothing is
 // touched, and no setting is read (guarantee 6).
 TEST(Journal, OneThatCannotBeParsedTouchesNothing) {

@@ -16,6 +16,8 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
+const std::string kNotOurs = ": File exists (not made by kel_lst; remove it if it is a leftover)\n";
+
 const char* const kOpenPub =
     "kel_lst: warning: kel_lst.cfg line 8 (bulletin): directory writable by other users: "
     "\"pub\": they could replace the file or keep it from being written\n";
@@ -59,6 +61,25 @@ TEST(PlantedLinks, AnotherUsersLinkIsRefusedBeforeAnythingIsWritten) {
        "kel_lst: kel_lst.cfg line 8 (bulletin): cannot replace \"BULLET1.TXT\": the symbolic link "
        "\"pub/b\" owned by nobody (uid 65534), not by the user running kel_lst or by root\n",
        false},
+      // A link at a directory part of the name leads the run as surely.
+      {"a directory part of the list's name", 4, "pub/dir/MLIST.TXT", {"pub/dir>..:65534"}, false,
+       1,
+       "kel_lst: kel_lst.cfg line 4 (Directory Text File): cannot replace \"pub/dir/MLIST.TXT\": "
+       "the symbolic link \"pub/dir\" owned by nobody (uid 65534), not by the user running "
+       "kel_lst or by root\n",
+       false},
+      {"a directory part of the archive's name", 5, "pub/arc/MLIST", {"pub/arc>..:65534"}, false,
+       1,
+       "kel_lst: kel_lst.cfg line 5 (compressed file): cannot replace \"pub/arc/MLIST.ZIP\": the "
+       "symbolic link \"pub/arc\" owned by nobody (uid 65534), not by the user running kel_lst "
+       "or by root\n",
+       false},
+      {"a directory part behind root's link", 8, "pub/BULLET1.TXT",
+       {"pub/dir>..:65534", "pub/BULLET1.TXT>dir/BULLET1.TXT:0"}, false, 1,
+       "kel_lst: kel_lst.cfg line 8 (bulletin): cannot replace \"pub/BULLET1.TXT\": the symbolic "
+       "link \"pub/dir\" owned by nobody (uid 65534), not by the user running kel_lst or by "
+       "root\n",
+       false},
       // A number with no user name, against a run that is not root's.
       {"a run as nobody", 8, "pub/BULLET1.TXT", {"pub/BULLET1.TXT>../../victim:4242"}, true, 1,
        "kel_lst: kel_lst.cfg line 8 (bulletin): cannot replace \"pub/BULLET1.TXT\": a symbolic "
@@ -69,6 +90,9 @@ TEST(PlantedLinks, AnotherUsersLinkIsRefusedBeforeAnythingIsWritten) {
        true},
       {"the run's own link", 8, "pub/BULLET1.TXT", {"pub/BULLET1.TXT>../BULLET1.TXT:65534"}, true,
        0, kOpenPub, true},
+      // Root's link at a directory part is followed.
+      {"root's directory link", 8, "pub/BULLET1.TXT",
+       {"pub/dir>../..:0", "pub/BULLET1.TXT>dir/victim:0"}, false, 0, kOpenPub, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,6 +143,53 @@ TEST(PlantedLinks, AnotherUsersLinkIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A file another user made at a name the run makes its own files under
+// (its temporary, last night's kept copy, the archive's): the run ends
+// before anything is written, naming it, and the file stays.
+TEST(PlantedLinks, AnotherUsersFileAtTheRunsOwnNames) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file as another user";
+  struct Case {
+    const char* planted;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"pub/BULLET1.TXT.kel-tmp",
+       "kel_lst: kel_lst.cfg line 8 (bulletin): cannot create \"pub/BULLET1.TXT.kel-tmp\"" +
+           kNotOurs},
+      {"pub/BULLET1.TXT.kel-old",
+       "kel_lst: kel_lst.cfg line 8 (bulletin): cannot create \"pub/BULLET1.TXT.kel-old\"" +
+           kNotOurs},
+      {"pub/MLIST.ZIP.kel-tmp",
+       "kel_lst: kel_lst.cfg line 5 (compressed file): cannot create \"pub/MLIST.ZIP.kel-tmp\"" +
+           kNotOurs},
+      {"pub/MLIST.ZIP.kel-old",
+       "kel_lst: kel_lst.cfg line 5 (compressed file): cannot create \"pub/MLIST.ZIP.kel-old\"" +
+           kNotOurs},
+      {"pub/MLIST.ZIP.kel-old.kel-tmp",
+       "kel_lst: kel_lst.cfg line 5 (compressed file): cannot create "
+       "\"pub/MLIST.ZIP.kel-old.kel-tmp\"" +
+           kNotOurs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    Board board;
+    fs::create_directory(board / "pub");
+    ASSERT_EQ(chmod((board / "pub").c_str(), 01777), 0);
+    board.setSetting(8, "pub/BULLET1.TXT");
+    board.setSetting(5, "pub/MLIST");
+    board.write("pub/BULLET1.TXT", "last night's bulletin\r\n");
+    ASSERT_TRUE(board.archiveLastNight());
+    fs::rename(board / "MLIST.ZIP", board / "pub/MLIST.ZIP");
+    board.write(c.planted, "nobody's\n");
+    ASSERT_EQ(lchown((board / c.planted).c_str(), kNobody, kNobody), 0);
+    const Snapshot before = snapshotOf(board.dir().parent_path());
+    Outcome o = board.run();
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(snapshotOf(board.dir().parent_path()), before);
+  }
+}
+
 // --check finds the planted link as a run would: a run would fail.
 TEST(PlantedLinks, CheckTellsOfThem) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
@@ -151,6 +222,7 @@ TEST(PlantedLinks, DirectoriesOthersMayWriteAreWarnedOfOnce) {
     std::vector<std::pair<int, const char*>> settings;
     std::vector<std::string> args;
     std::string err;
+    bool needsRoot = false;  // to give a directory to another user
   };
   const Case cases[] = {
       {"the bulletin in an open directory", {{8, "pub/BULLET1.TXT"}}, {}, kOpenPub},
@@ -168,12 +240,22 @@ TEST(PlantedLinks, DirectoriesOthersMayWriteAreWarnedOfOnce) {
        "\"pub\": they could replace the file or keep it from being written\n"},
       {"the documents in a directory of their own", {{4, "own/MLIST.TXT"}, {8, "own/BULLET1.TXT"}},
        {}, ""},
+      // Closed to others, but its owner may write there as well.
+      {"the bulletin in a directory another user owns", {{8, "theirs/BULLET1.TXT"}}, {},
+       "kel_lst: warning: kel_lst.cfg line 8 (bulletin): directory owned by nobody (uid 65534): "
+       "\"theirs\": its owner could replace the file or keep it from being written\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
     Board board;
     fs::create_directory(board / "pub");
     fs::create_directory(board / "own");
+    if (c.needsRoot) {
+      fs::create_directory(board / "theirs");
+      ASSERT_EQ(chown((board / "theirs").c_str(), kNobody, kNobody), 0);
+    }
     fs::permissions(board / "pub", fs::perms::all | fs::perms::sticky_bit);
     fs::create_symlink("pub/BULL.TXT", board / "BULL.TXT");
     for (const auto& [line, value] : c.settings) board.setSetting(line, value);
