@@ -17,14 +17,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// A process number that no process has: a child's, once it has ended.
-pid_t endedProcess() {
-  pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 // The sorter tells its number and waits for `go` before it sorts.
 void holdInSorter(const Board& board, const fs::path& pidFile, const fs::path& go) {
   board.replaceHelper("sort.exe", "echo $$ >" + pidFile.string() + "; " + waitForGoAhead(go) +

@@ -109,7 +109,9 @@ TEST(PlantedLinks, AnotherUsersLinkIsRefusedBeforeAnythingIsWritten) {
       how.args = {c.value};
       if (std::string(c.value).rfind("--new-list", 0) == 0) how.args.push_back("--new-since=1994-01-01");
     }
-    if (c.setting == 5) ASSERT_TRUE(board.archiveLastNight());
+    if (c.setting == 5) {
+      ASSERT_TRUE(board.archiveLastNight());
+    }
     Snapshot before, beforeOutside;
     how.beforeStart = [&](pid_t) {
       // As an upload area: root's, open to all, sticky; the links are

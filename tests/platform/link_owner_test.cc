@@ -47,7 +47,9 @@ TEST(LinkOwner, TheFirstLinkAnotherUserOwnsOnTheWay) {
       // The first relative, the others absolute: both are followed.
       const std::string text = i == 0 ? fs::path(next).filename().string() : next;
       ASSERT_EQ(symlink(text.c_str(), links[i].c_str()), 0);
-      if (root) ASSERT_EQ(lchown(links[i].c_str(), c.owners[i], c.owners[i]), 0);
+      if (root) {
+        ASSERT_EQ(lchown(links[i].c_str(), c.owners[i], c.owners[i]), 0);
+      }
       next = links[i];
     }
     std::optional<ForeignLink> found = foreignLinkOn(next);
