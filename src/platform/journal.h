@@ -70,6 +70,9 @@ inline constexpr const char* kJournalFile = "kel_lst.journal";
 std::string temporaryNameFor(const std::string& file);
 // "<file>.kel-old": last night's `file` while tonight's is not committed.
 std::string keptNameFor(const std::string& file);
+// True when `name` is one of those two for some file: no document may
+// stand there, or the run would take it for its own.
+bool isTemporaryOrKeptName(const std::string& name);
 
 // Said of a file found at one of those names: no run of this program left
 // it (the journal names its own, and the replay removes them first).

@@ -199,8 +199,23 @@ bool removeTree(int parent, const std::string& name, const std::string& shown,
 
 }  // namespace
 
-std::string temporaryNameFor(const std::string& file) { return file + ".kel-tmp"; }
-std::string keptNameFor(const std::string& file) { return file + ".kel-old"; }
+namespace {
+constexpr std::string_view kTemporarySuffix = ".kel-tmp";
+constexpr std::string_view kKeptSuffix = ".kel-old";
+}  // namespace
+
+std::string temporaryNameFor(const std::string& file) {
+  return file + std::string(kTemporarySuffix);
+}
+std::string keptNameFor(const std::string& file) { return file + std::string(kKeptSuffix); }
+
+bool isTemporaryOrKeptName(const std::string& name) {
+  const std::string_view base = std::string_view(name).substr(name.rfind('/') + 1);
+  for (std::string_view suffix : {kTemporarySuffix, kKeptSuffix}) {
+    if (base.size() > suffix.size() && base.ends_with(suffix)) return true;
+  }
+  return false;
+}
 
 bool nameIsFree(const std::string& name, std::string* err) {
   struct stat st;

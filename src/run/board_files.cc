@@ -230,10 +230,8 @@ bool checkFileRoles(const BoardFiles& files, const std::vector<std::string>& con
   // next night from making its own.
   auto ownName = [](const std::string& name) -> const char* {
     const std::string base = baseNameOf(name);
-    for (const char* suffix : {".kel-tmp", ".kel-old"}) {
-      if (base.ends_with(suffix) && base.size() > std::string_view(suffix).size()) {
-        return "a name the run gives its own files (.kel-tmp, .kel-old)";
-      }
+    if (isTemporaryOrKeptName(base)) {
+      return "a name the run gives its own files (.kel-tmp, .kel-old)";
     }
     if (sameFile(name, kJournalFile)) return "the run's journal";
     if (sameFile(name, kLockFile)) return "the board's lock file";
