@@ -287,15 +287,4 @@ void ScratchFile::close() {
   size_ = 0;
 }
 
-std::string systemReason(int code) {
-  char buf[256];
-  // The GNU strerror_r returns its text; the XSI one fills buf.
-  auto result = strerror_r(code, buf, sizeof buf);
-  if constexpr (std::is_same_v<decltype(result), char*>) {
-    return result;
-  } else {
-    return result == 0 ? buf : "error " + std::to_string(code);
-  }
-}
-
 }  // namespace kel
