@@ -65,6 +65,45 @@ TEST(LinkOwner, TheFirstLinkAnotherUserOwnsOnTheWay) {
   if (!root) GTEST_SKIP() << "links of root and of another user need root to make them";
 }
 
+// A link at a directory part of the name counts as one at its last part,
+// however the name reaches it (after "..", behind a link of this user's).
+TEST(LinkOwner, LinksAtDirectoryPartsOfTheName) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root to make them";
+  struct Case {
+    const char* name;
+    std::vector<const char*> links;  // "LINK>TARGET:OWNER", in the scratch directory
+    const char* path;                // asked of, in the scratch directory
+    const char* foreign;             // the link named, or null for none
+  };
+  for (const Case& c : {
+           Case{"another user's directory link", {"dir>real:65534"}, "dir/file", "dir"},
+           Case{"root's directory link", {"dir>real:0"}, "dir/file", nullptr},
+           Case{"after a \"..\"", {"dir>real:65534"}, "real/../dir/file", "dir"},
+           Case{"behind root's link", {"dir>real:65534", "up>dir/file:0"}, "up", "dir"},
+           Case{"a part behind a part", {"dir>real:0", "real/sub>.:65534"}, "dir/sub/file",
+                "real/sub"},
+       }) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    fs::create_directory(dir.file("real"));
+    dir.write("real/file", "x");
+    for (const std::string spec : c.links) {
+      const size_t arrow = spec.find('>'), colon = spec.rfind(':');
+      const std::string link = dir.file(spec.substr(0, arrow));
+      ASSERT_EQ(symlink(spec.substr(arrow + 1, colon - arrow - 1).c_str(), link.c_str()), 0);
+      const uid_t owner = static_cast<uid_t>(std::stoul(spec.substr(colon + 1)));
+      ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+    }
+    std::optional<ForeignLink> found = foreignLinkOn(dir.file(c.path));
+    if (!c.foreign) {
+      EXPECT_FALSE(found.has_value()) << found->link;
+      continue;
+    }
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->link, dir.file(c.foreign));
+  }
+}
+
 // A link that ends nowhere or loops is no other user's: followLinks tells
 // those apart.
 TEST(LinkOwner, DanglingAndLoopingLinksOfThisUser) {
