@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "documents/count_format.h"
@@ -33,6 +37,17 @@ bool readExactly(const ArchiveBytes& read, uint64_t offset, size_t n, std::strin
   }
   return true;
 }
+
+// The CRC-16 of ARC and LZH, a byte at a time from a table.
+constexpr std::array<uint16_t, 256> kCrc16Table = [] {
+  std::array<uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned crc = i;
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    table[i] = static_cast<uint16_t>(crc);
+  }
+  return table;
+}();
 
 constexpr uint32_t kZipEnd = 0x06054b50, kZip64End = 0x06064b50, kZip64Locator = 0x07064b50,
                    kZipEntry = 0x02014b50;
@@ -96,6 +111,7 @@ bool listZipMembers(const ArchiveBytes& read, uint64_t size, std::vector<Archive
     ArchiveMember m;
     m.name = cd.substr(pos + 46, nameLength);
     m.size = le(cd, pos + 24, 4);
+    m.checksum = static_cast<uint32_t>(le(cd, pos + 16, 4));
     if (m.size == 0xFFFFFFFF) {
       // The ZIP64 extra field holds the size first.
       for (size_t x = pos + 46 + nameLength, end = x + extraLength; x + 4 <= end;) {
@@ -138,7 +154,7 @@ bool listArcMembers(const ArchiveBytes& read, uint64_t size, std::vector<Archive
     const uint64_t packed = le(h, 15, 4);
     std::string_view field = std::string_view(h).substr(2, kNameField);
     members->push_back({std::string(field.substr(0, field.find('\0'))),
-                        method == 1 ? packed : le(h, 25, 4)});
+                        method == 1 ? packed : le(h, 25, 4), static_cast<uint32_t>(le(h, 23, 2))});
     pos += header + packed;
   }
   if (pos > size || members->empty()) {
@@ -167,14 +183,22 @@ bool listLzhMembers(const ArchiveBytes& read, uint64_t size, std::vector<Archive
     uint64_t header = 0, next = 0;  // next: the first extension's size field
     if (level == 0 || level == 1) {
       header = static_cast<unsigned char>(h[0]) + uint64_t{2};
+      // The name, then the data's CRC-16.
       const size_t nameLength = static_cast<unsigned char>(h[21]);
-      if (22 + nameLength > header || !readExactly(read, pos + 22, nameLength, &m.name, err)) {
+      if (22 + nameLength + 2 > header || !readExactly(read, pos + 22, nameLength + 2, &m.name, err)) {
         *err = "cut short";
         return false;
       }
+      m.checksum = static_cast<uint32_t>(le(m.name, nameLength, 2));
+      m.name.resize(nameLength);
       next = level == 1 ? pos + header - 2 : 0;
     } else if (level == 2) {
+      if (h.size() < 24) {
+        *err = "cut short";
+        return false;
+      }
       header = le(h, 0, 2);
+      m.checksum = static_cast<uint32_t>(le(h, 21, 2));
       next = pos + 24;
     } else {
       *err = "an LZH header of level " + std::to_string(level) + ", not known";
@@ -253,34 +277,91 @@ bool listArchiveMembers(char letter, const std::string& path, std::vector<Archiv
   return ok;
 }
 
-bool holdsMember(const std::vector<ArchiveMember>& members, std::string_view fileName,
-                 uint64_t size) {
+uint32_t memberChecksum(char letter, uint32_t crc, std::string_view data) {
+  if (letter == 'z') {
+    return static_cast<uint32_t>(
+        crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+  }
+  for (const char c : data) crc = (crc >> 8) ^ kCrc16Table[(crc ^ static_cast<unsigned char>(c)) & 0xFF];
+  return crc;
+}
+
+bool fileChecksum(char letter, const std::string& path, uint64_t* size, uint32_t* checksum,
+                  std::string* err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = systemReason(errno);
+    return false;
+  }
+  // Blocks of 1 MiB: a list of several megabytes takes a few reads.
+  std::string block(size_t{1} << 20, '\0');
+  uint32_t crc = 0;
+  uint64_t total = 0;
+  for (;;) {
+    const ssize_t r = ::read(fd, block.data(), block.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      *err = systemReason(errno);
+      ::close(fd);
+      return false;
+    }
+    if (r == 0) break;
+    crc = memberChecksum(letter, crc, std::string_view(block.data(), static_cast<size_t>(r)));
+    total += static_cast<uint64_t>(r);
+  }
+  ::close(fd);
+  *size = total;
+  *checksum = crc;
+  return true;
+}
+
+const ArchiveMember* findMember(const std::vector<ArchiveMember>& members, std::string_view fileName,
+                                uint64_t size, uint32_t checksum, const ArchiveMember** sameSize) {
   const std::string shortForm = dosShortName(fileName);
+  if (sameSize) *sameSize = nullptr;
   for (const ArchiveMember& m : members) {
     // The archiver is given the setting as written (MASTERLIST.TXT) while
     // the list is the file DOS found for it (masterli.txt): either names it.
-    if (m.size == size && (equalsIgnoringCase(m.name, fileName) || equalsIgnoringCase(m.name, shortForm) ||
-                           equalsIgnoringCase(dosShortName(m.name), shortForm))) {
-      return true;
+    if (m.size != size || !(equalsIgnoringCase(m.name, fileName) || equalsIgnoringCase(m.name, shortForm) ||
+                            equalsIgnoringCase(dosShortName(m.name), shortForm))) {
+      continue;
     }
+    // Last night's list is often of tonight's size, its header's date
+    // alone changed: only the checksum tells them apart.
+    if (m.checksum == checksum) return &m;
+    if (sameSize && !*sameSize) *sameSize = &m;
   }
-  return false;
+  return nullptr;
 }
 
 std::string memberMissing(char letter, const std::string& archivePath, const std::string& archiveName,
                           const std::string& listName, const std::string& listPath) {
   const std::optional<FileState> list = fileState(listPath);
   if (!list) return {};  // nothing to look for
-  std::vector<ArchiveMember> members;
-  std::string ignored;
   const std::string name = baseNameOf(listName);
+  uint64_t size = 0;
+  uint32_t checksum = 0;
+  std::string reason;
+  if (!fileChecksum(letter, listPath, &size, &checksum, &reason)) {
+    return "the list " + quoteName(listName) + " cannot be read to check the archive: " + reason;
+  }
+  std::vector<ArchiveMember> members;
   // An archive that cannot be read as one holds nothing.
-  if (listArchiveMembers(letter, archivePath, &members, &ignored) &&
-      holdsMember(members, name, static_cast<uint64_t>(list->size))) {
+  const ArchiveMember* other = nullptr;
+  if (listArchiveMembers(letter, archivePath, &members, &reason) &&
+      findMember(members, name, size, checksum, &other)) {
     return {};
   }
-  return quoteName(archiveName) + " holds no " + name + " of " + CountText(list->size).c_str() +
-         (list->size == 1 ? " byte" : " bytes");
+  std::string lacks = quoteName(archiveName) + " holds no " + name + " of " + CountText(size).c_str() +
+                      (size == 1 ? " byte" : " bytes");
+  if (other) {
+    const bool zip = letter == 'z';
+    char crcs[40];
+    std::snprintf(crcs, sizeof crcs, " %0*X, tonight's list %0*X", zip ? 8 : 4, other->checksum,
+                  zip ? 8 : 4, checksum);
+    lacks += "; the " + name + " it holds has " + (zip ? "CRC-32" : "CRC-16") + crcs;
+  }
+  return lacks;
 }
 
 }  // namespace kel

@@ -11,12 +11,25 @@
 
 namespace kel {
 
-// One member: its name as stored and its size before compression.
+// One member: its name as stored, its size before compression and the
+// checksum of those bytes its headers keep (ZIP: CRC-32; ARC, PAK and LZH:
+// CRC-16).
 struct ArchiveMember {
   std::string name;
   uint64_t size = 0;
+  uint32_t checksum = 0;
   friend bool operator==(const ArchiveMember&, const ArchiveMember&) = default;
 };
+
+// The checksum the format `letter` selects keeps of a member's bytes:
+// ZIP's CRC-32, or the CRC-16 of ARC, PAK and LZH (polynomial 0xA001
+// reflected, from 0). `crc` carries on from the bytes before `data`.
+uint32_t memberChecksum(char letter, uint32_t crc, std::string_view data);
+
+// The size and checksum (for `letter`) of the file `path`, read in large
+// blocks. False with the reason in *err when it cannot be read.
+bool fileChecksum(char letter, const std::string& path, uint64_t* size, uint32_t* checksum,
+                  std::string* err);
 
 // Reads `n` bytes at `offset` into *out; fewer (or none) at the end of the
 // archive; false on a read error, with the reason in *err.
@@ -37,17 +50,21 @@ bool listLzhMembers(const ArchiveBytes& read, uint64_t size, std::vector<Archive
 bool listArchiveMembers(char letter, const std::string& path, std::vector<ArchiveMember>* members,
                         std::string* err);
 
-// True when `members` holds one named `fileName` in any letter case (or by
-// the DOS 8.3 form an archiver of DOS makes of a longer name) whose size is
-// `size`.
-bool holdsMember(const std::vector<ArchiveMember>& members, std::string_view fileName,
-                 uint64_t size);
+// The member of `members` named `fileName` in any letter case (or by the
+// DOS 8.3 form an archiver of DOS makes of a longer name) whose size is
+// `size` and whose checksum is `checksum`; when there is none, nullptr, and
+// *sameSize (when given) the one of that name and size whose checksum
+// differs, or nullptr.
+const ArchiveMember* findMember(const std::vector<ArchiveMember>& members, std::string_view fileName,
+                                uint64_t size, uint32_t checksum,
+                                const ArchiveMember** sameSize = nullptr);
 
 // Empty when the archive `archivePath` (of the format `letter` selects)
 // holds a member `listName` (the name the archiver was given, its last
-// component) of the size of the file `listPath`; otherwise what it lacks,
-// "\"MLIST.ZIP\" holds no MLIST.TXT of 40,035 bytes", with the archive
-// named as `archiveName`.
+// component) of the bytes of the file `listPath`, by size and checksum;
+// otherwise what it lacks, "\"MLIST.ZIP\" holds no MLIST.TXT of 40,035
+// bytes", with the archive named as `archiveName` (and, when a member of
+// that name and size has other bytes, its checksum after a semicolon).
 std::string memberMissing(char letter, const std::string& archivePath, const std::string& archiveName,
                           const std::string& listName, const std::string& listPath);
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "faults/faults_support.h"
+#include "support/archive_bytes.h"
+#include "support/fixed_clock.h"
 
 namespace kel::faults {
 namespace {
@@ -234,6 +236,88 @@ TEST(Programs, AnArchiverThatDidNotArchiveTonightsListFailsTheRun) {
                              a.archive + "\" holds no MLIST.TXT of " + grouped + " bytes\n");
         EXPECT_EQ(board.snapshot(), before);
       }
+    }
+  }
+}
+
+// A quiet night: the board's data as last night, so tonight's list is of
+// last night's size, only its date changed. An archiver that exits 0
+// having left last night's archive, written it again, or stored other
+// bytes of that size fails the run by the member's checksum; last night's
+// documents and archive are back. Last night's run is a real one a day
+// earlier.
+TEST(Programs, OnAQuietNightAnArchiverMustStoreTonightsBytes) {
+  Board reference;
+  Launch tonight, lastNight;
+  tonight.env = testing::fixedClockEnv(1);
+  lastNight.env = testing::fixedClockEnv(0);
+  ASSERT_TRUE(reference.run(lastNight).exited(0));
+  const std::string yesterday = reference.read("MLIST.TXT");
+  ASSERT_TRUE(reference.run(tonight).exited(0));
+  const std::string list = reference.read("MLIST.TXT");
+  ASSERT_EQ(list.size(), yesterday.size());
+  ASSERT_NE(list, yesterday);
+  std::string other = list;
+  other[other.size() / 2] ^= 0x20;  // one byte changed: every CRC tells
+  const std::string size = std::to_string(list.size());
+  const std::string grouped =
+      size.size() > 3 ? size.substr(0, size.size() - 3) + "," + size.substr(size.size() - 3) : size;
+  const struct {
+    const char* letter;
+    const char* program;
+    const char* verb;
+    const char* archive;
+  } archivers[] = {{"z", "pkzip", "", "MLIST.ZIP"},
+                   {"a", "pkarc", "a ", "MLIST.ARC"},
+                   {"l", "lha", "a ", "MLIST.LZH"},
+                   {"p", "pak", "a ", "MLIST.PAK"}};
+  auto crcText = [](char letter, const std::string& bytes) {
+    char text[16];
+    if (letter == 'z') std::snprintf(text, sizeof text, "%08X", testing::crc32Of(bytes));
+    else std::snprintf(text, sizeof text, "%04X", testing::crc16Of(bytes));
+    return std::string(text);
+  };
+  for (const auto& a : archivers) {
+    const char letter = a.letter[0];
+    const std::string crcName = letter == 'z' ? "CRC-32 " : "CRC-16 ";
+    const std::string holdsNo = "holds no MLIST.TXT of " + grouped + " bytes; the MLIST.TXT it holds has " +
+                                crcName;
+    const struct {
+      const char* what;
+      std::string script;  // %a: the archive; %o: a directory outside the board
+      std::string tail;    // what follows "exited with status 0 but "
+    } lies[] = {
+        {"left as it was", "exit 0", std::string("did not write \"") + a.archive + "\""},
+        {"rewritten with last night's bytes", "cat %a >%a.x && cat %a.x >%a && rm %a.x",
+         std::string("\"") + a.archive + "\" " + holdsNo + crcText(letter, yesterday) +
+             ", tonight's list " + crcText(letter, list)},
+        {"other bytes of the size stored",
+         "cd %o && '" + (fs::path(KEL_HELPER_DIR) / a.program).string() + "' " + a.verb +
+             "MLIST MLIST.TXT >/dev/null && mv %a \"$OLDPWD\"/",
+         std::string("\"") + a.archive + "\" " + holdsNo + crcText(letter, other) +
+             ", tonight's list " + crcText(letter, list)},
+    };
+    for (const auto& lie : lies) {
+      SCOPED_TRACE(std::string(a.program) + " " + lie.what);
+      Board board;
+      board.setSetting(6, a.letter);
+      board.setSetting(7, "n");
+      ASSERT_TRUE(board.run(lastNight).exited(0));
+      ASSERT_EQ(board.read("MLIST.TXT"), yesterday);
+      board.setSetting(7, "y");
+      const fs::path outside = board.dir().parent_path() / "outside";
+      fs::create_directory(outside);
+      writeFile(outside / "MLIST.TXT", other);
+      const Snapshot before = board.snapshot();
+      std::string script = lie.script;
+      for (size_t at; (at = script.find("%a")) != std::string::npos;) script.replace(at, 2, a.archive);
+      for (size_t at; (at = script.find("%o")) != std::string::npos;) script.replace(at, 2, outside.string());
+      board.replaceHelper(a.program, script);
+      Outcome o = board.run(tonight);
+      EXPECT_TRUE(o.exited(1)) << o.describe();
+      const std::string command = std::string("\"") + a.program + " " + a.verb + "MLIST  MLIST.TXT \"";
+      EXPECT_EQ(o.err, "kel_lst: archiver failed: " + command + " exited with status 0 but " + lie.tail + "\n");
+      EXPECT_EQ(board.snapshot(), before);
     }
   }
 }

@@ -14,6 +14,8 @@ namespace kel {
 namespace {
 
 using testing::arcMember;
+using testing::crc16Of;
+using testing::crc32Of;
 using testing::kArcEnd;
 using testing::lzhMember;
 using testing::TempDir;
@@ -26,9 +28,12 @@ ArchiveBytes bytesOf(const std::string& archive) {
   };
 }
 
-TEST(ArchiveMembers, HeadersOfEveryKindGiveNamesAndSizes) {
+TEST(ArchiveMembers, HeadersOfEveryKindGiveNamesSizesAndChecksums) {
   const std::string data = "tonight's list\r\n";
-  const std::vector<ArchiveMember> two = {{"MLIST.TXT", data.size()}, {"OTHER", 3}};
+  const std::vector<ArchiveMember> two = {{"MLIST.TXT", data.size(), crc16Of(data)},
+                                          {"OTHER", 3, crc16Of("abc")}};
+  const std::vector<ArchiveMember> twoZip = {{"MLIST.TXT", data.size(), crc32Of(data)},
+                                             {"OTHER", 3, crc32Of("abc")}};
   struct Case {
     const char* what;
     char letter;
@@ -43,7 +48,7 @@ TEST(ArchiveMembers, HeadersOfEveryKindGiveNamesAndSizes) {
       {"ARC method 1", 'a', arcMember("MLIST.TXT", data, 1) + arcMember("OTHER", "abc", 1), two, ""},
       {"PAK is laid out as ARC", 'p', arcMember("MLIST.TXT", data) + arcMember("OTHER", "abc"), two, ""},
       {"ARC holding nothing", 'a', kArcEnd, {}, ""},
-      {"ZIP of stored members", 'z', zipArchive({{"MLIST.TXT", data}, {"OTHER", "abc"}}), two, ""},
+      {"ZIP of stored members", 'z', zipArchive({{"MLIST.TXT", data}, {"OTHER", "abc"}}), twoZip, ""},
       {"ZIP holding nothing", 'z', zipArchive({}), {}, ""},
       {"ARC cut short in a member", 'a', (arcMember("MLIST.TXT", data)).substr(0, 40), {}, "cut short"},
       {"ARC cut short in a header", 'a', arcMember("OTHER", "abc").substr(0, 20), {}, "cut short"},
@@ -53,7 +58,7 @@ TEST(ArchiveMembers, HeadersOfEveryKindGiveNamesAndSizes) {
       {"LZH level 1", 'l', lzhMember("MLIST.TXT", data, 1) + lzhMember("OTHER", "abc", 1) + '\0', two, ""},
       {"LZH level 2", 'l', lzhMember("MLIST.TXT", data, 2) + lzhMember("OTHER", "abc", 2), two, ""},
       {"LZH: the original size, not the packed one", 'l', lzhMember("MLIST.TXT", "xy", 2, 40035),
-       {{"MLIST.TXT", 40035}}, ""},
+       {{"MLIST.TXT", 40035, crc16Of("xy")}}, ""},
       {"LZH cut short", 'l', lzhMember("MLIST.TXT", data, 2).substr(0, 30), {}, "cut short"},
       {"LZH that is an ARC", 'l', arcMember("MLIST.TXT", data), {}, "not an LZH archive"},
       {"LZH empty", 'l', "", {}, "empty"},
@@ -101,10 +106,22 @@ TEST(ArchiveMembers, ArchivesOurArchiversWrite) {
     std::vector<ArchiveMember> members;
     std::string err;
     ASSERT_TRUE(listArchiveMembers(a.letter, dir.file(std::string("MLIST.") + a.ext), &members, &err)) << err;
-    EXPECT_EQ(members, (std::vector<ArchiveMember>{{"OTHER.TXT", 3}, {"MLIST.TXT", 40035}}));
-    EXPECT_TRUE(holdsMember(members, "mlist.txt", 40035));
-    EXPECT_FALSE(holdsMember(members, "MLIST.TXT", 40034));
-    EXPECT_FALSE(holdsMember(members, "MLIST.TX", 40035));
+    const bool zip = a.letter == 'z';
+    const uint32_t crc = zip ? crc32Of(list) : crc16Of(list);
+    EXPECT_EQ(members, (std::vector<ArchiveMember>{{"OTHER.TXT", 3, zip ? crc32Of("abc") : crc16Of("abc")},
+                                                   {"MLIST.TXT", 40035, crc}}));
+    EXPECT_EQ(findMember(members, "mlist.txt", 40035, crc), &members[1]);
+    EXPECT_EQ(findMember(members, "MLIST.TXT", 40034, crc), nullptr);
+    EXPECT_EQ(findMember(members, "MLIST.TX", 40035, crc), nullptr);
+    // Of the size but of other bytes: named as the one that differs.
+    const ArchiveMember* other = nullptr;
+    EXPECT_EQ(findMember(members, "MLIST.TXT", 40035, crc ^ 1, &other), nullptr);
+    EXPECT_EQ(other, &members[1]);
+    // What the run says of it, from the file.
+    const std::string archive = dir.file(std::string("MLIST.") + a.ext);
+    EXPECT_EQ(memberMissing(a.letter, archive, "MLIST", "MLIST.TXT", dir.file("MLIST.TXT")), "");
+    EXPECT_EQ(memberMissing(a.letter, archive, "MLIST", "MLIST.TXT", dir.file("OTHER.TXT")),
+              "\"MLIST\" holds no MLIST.TXT of 3 bytes");
   }
   // A comment after the end record of 100 bytes.
   std::string zip = dir.read("MLIST.ZIP");
@@ -128,13 +145,36 @@ TEST(ArchiveMembers, ArchivesOurArchiversWrite) {
 }
 
 TEST(ArchiveMembers, ALongNameIsFoundByItsDosForm) {
-  const std::vector<ArchiveMember> members = {{"MASTERLI.TXT", 12}};
-  EXPECT_TRUE(holdsMember(members, "masterlist.txt", 12));
-  EXPECT_TRUE(holdsMember({{"masterlist.txt", 12}}, "MASTERLIST.TXT", 12));
-  EXPECT_FALSE(holdsMember(members, "masterlist.txt", 13));
+  const std::vector<ArchiveMember> members = {{"MASTERLI.TXT", 12, 7}};
+  const std::vector<ArchiveMember> asSet = {{"MASTERLIST.TXT", 12, 7}};
+  EXPECT_TRUE(findMember(members, "masterlist.txt", 12, 7));
+  EXPECT_TRUE(findMember({{"masterlist.txt", 12, 7}}, "MASTERLIST.TXT", 12, 7));
+  EXPECT_FALSE(findMember(members, "masterlist.txt", 13, 7));
+  EXPECT_FALSE(findMember(members, "masterlist.txt", 12, 8));
   // The setting as written stored, the file found by its 8.3 form listed.
-  EXPECT_TRUE(holdsMember({{"MASTERLIST.TXT", 12}}, "masterli.txt", 12));
-  EXPECT_FALSE(holdsMember({{"MASTERLIST.TXT", 12}}, "masterli.doc", 12));
+  EXPECT_TRUE(findMember(asSet, "masterli.txt", 12, 7));
+  EXPECT_FALSE(findMember(asSet, "masterli.doc", 12, 7));
+}
+
+// The list's checksum, read in blocks: the same as of its bytes at once,
+// across the blocks' edges; a list that cannot be read says why.
+TEST(ArchiveMembers, AFilesChecksumCarriesAcrossItsBlocks) {
+  TempDir dir;
+  std::string list((3 << 20) + 7, '\0');
+  for (size_t i = 0; i < list.size(); ++i) list[i] = static_cast<char>(i * 131 >> 3);
+  dir.write("MLIST.TXT", list);
+  for (const char letter : {'z', 'a', 'l', 'p'}) {
+    SCOPED_TRACE(letter);
+    uint64_t size = 0;
+    uint32_t checksum = 0;
+    std::string err;
+    ASSERT_TRUE(fileChecksum(letter, dir.file("MLIST.TXT"), &size, &checksum, &err)) << err;
+    EXPECT_EQ(size, list.size());
+    EXPECT_EQ(checksum, letter == 'z' ? crc32Of(list) : crc16Of(list));
+    EXPECT_EQ(memberChecksum(letter, 0, ""), 0u);
+    EXPECT_FALSE(fileChecksum(letter, dir.file("NONE.TXT"), &size, &checksum, &err));
+    EXPECT_EQ(err, "No such file or directory");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/archive_bytes.h"
 
+#include <zlib.h>
+
 namespace kel::testing {
 
 namespace {
@@ -10,6 +12,20 @@ void le(std::string* out, uint64_t v, int bytes) {
 
 }  // namespace
 
+uint16_t crc16Of(const std::string& data) {
+  unsigned crc = 0;
+  for (const char c : data) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return static_cast<uint16_t>(crc);
+}
+
+uint32_t crc32Of(const std::string& data) {
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                                     static_cast<uInt>(data.size())));
+}
+
 std::string arcMember(const std::string& name, const std::string& data, int method) {
   std::string m = "\x1A";
   m += static_cast<char>(method);
@@ -17,7 +33,8 @@ std::string arcMember(const std::string& name, const std::string& data, int meth
   field.resize(13, '\0');
   m += field;
   le(&m, data.size(), 4);
-  le(&m, 0, 6);  // date, time, CRC
+  le(&m, 0, 4);  // date, time
+  le(&m, crc16Of(data), 2);
   if (method != 1) le(&m, data.size(), 4);
   return m + data;
 }
@@ -41,7 +58,7 @@ std::string lzhMember(const std::string& name, const std::string& data, int leve
   h += '\x20';
   h += static_cast<char>(level);
   if (level == 2) {
-    le(&h, 0, 2);  // CRC
+    le(&h, crc16Of(data), 2);
     h += 'M';
     le(&h, 3 + name.size(), 2);
     h += '\x01';
@@ -53,7 +70,7 @@ std::string lzhMember(const std::string& name, const std::string& data, int leve
   }
   h += static_cast<char>(level == 1 ? 0 : name.size());
   if (level == 0) h += name;
-  le(&h, 0, 2);  // CRC
+  le(&h, crc16Of(data), 2);
   if (level == 1) {
     h += 'M';
     h += ext.substr(0, 2);
@@ -70,7 +87,7 @@ std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& m
     le(&out, 0x04034b50, 4);
     le(&out, 10, 2);  // version needed
     le(&out, 0, 8);   // flags, method 0, time, date
-    le(&out, 0, 4);   // CRC
+    le(&out, crc32Of(data), 4);
     le(&out, data.size(), 4);
     le(&out, data.size(), 4);
     le(&out, name.size(), 2);
@@ -80,7 +97,7 @@ std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& m
     le(&cd, 10, 2);
     le(&cd, 10, 2);
     le(&cd, 0, 8);
-    le(&cd, 0, 4);
+    le(&cd, crc32Of(data), 4);
     le(&cd, data.size(), 4);
     le(&cd, data.size(), 4);
     le(&cd, name.size(), 2);

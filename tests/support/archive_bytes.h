@@ -1,5 +1,6 @@
 // Small archives built byte by byte, as the archivers lay them out: each
-// member stored as it is, its CRC left 0 (a header walk never looks at it).
+// member stored as it is, with the CRC of its bytes (ZIP: CRC-32; ARC and
+// LZH: CRC-16), worked out here bit by bit.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ std::string lzhMember(const std::string& name, const std::string& data, int leve
 
 // A ZIP of stored members.
 std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& members);
+
+// The CRC-16 of ARC and LZH, and ZIP's CRC-32, of `data`.
+uint16_t crc16Of(const std::string& data);
+uint32_t crc32Of(const std::string& data);
 
 // The archive the compression letter's archiver would write of these
 // members ('z', 'a', 'l', 'p'), as a whole file.

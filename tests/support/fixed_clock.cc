@@ -4,11 +4,11 @@
 
 namespace kel::testing {
 
-std::vector<std::string> fixedClockEnv() {
+std::vector<std::string> fixedClockEnv(int laterDays) {
   std::tm tm{};
   tm.tm_year = 1992 - 1900;
   tm.tm_mon = 11;
-  tm.tm_mday = 21;
+  tm.tm_mday = 21 + laterDays;
   tm.tm_hour = 21;
   tm.tm_min = 5;
   tm.tm_isdst = -1;

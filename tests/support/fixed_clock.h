@@ -12,7 +12,8 @@ namespace kel::testing {
 
 // "NAME=value" settings to add to the started program's environment. The
 // clock is an offset from now, so the run's helpers keep the same time.
-std::vector<std::string> fixedClockEnv();
+// `laterDays`: that many days after the golden files' day, at the same hour.
+std::vector<std::string> fixedClockEnv(int laterDays = 0);
 
 // The same as a shell command's prefix: "NAME='value' ... " (a sanitizer
 // build let the preloaded library come first).
