@@ -1,6 +1,9 @@
 #include "listing/category_pass.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 
 #include "documents/bulletin.h"
@@ -204,7 +207,19 @@ class SideBySide {
  public:
   SideBySide(const std::vector<CategoryEntry>& entries, CategoryPassContext& ctx,
              const std::vector<std::string>& directories, const AfterCategory& after)
-      : entries_(entries), ctx_(ctx), dirs_(directories), after_(after), busy_(directories.size()) {}
+      : entries_(entries),
+        ctx_(ctx),
+        dirs_(directories),
+        after_(after),
+        busy_(directories.size()),
+        holdFds_(directories.size(), -1),
+        holdLengths_(directories.size(), 0) {}
+  ~SideBySide() {
+    for (int fd : holdFds_)
+      if (fd >= 0) ::close(fd);
+  }
+  SideBySide(const SideBySide&) = delete;
+  SideBySide& operator=(const SideBySide&) = delete;
 
   bool run(const std::function<bool()>& interrupted, std::string* err) {
     // With a terminal the large sorter writes its progress on it: it runs
@@ -242,17 +257,45 @@ class SideBySide {
   std::string holdFile(size_t slot) const { return dirs_[slot] + "/" + kHoldFile; }
   std::string newFile(size_t slot) const { return dirs_[slot] + "/" + kNewFile; }
 
+  // The category's lines to the slot's hold file. The run makes it once in
+  // its work directory (nothing may stand there, a link neither) and keeps
+  // it open: each later category writes over it from the start and cuts it
+  // to length, through the descriptor of the file made tonight, so the
+  // pages already in the cache are used again.
+  bool writeHold(size_t slot, size_t category, std::string* err) {
+    const std::string hold = holdFile(slot);
+    std::string reason;
+    int& fd = holdFds_[slot];
+    if (fd < 0) {
+      if (!removeFile(hold, &reason) || (fd = createNewFile(hold, &reason)) < 0) {
+        *err = "cannot create: " + quoteName(hold) + ": " + reason;
+        return false;
+      }
+    } else if (::lseek(fd, 0, SEEK_SET) != 0) {
+      *err = "cannot write: " + quoteName(hold) + ": " + systemReason(errno);
+      return false;
+    }
+    ctx_.hold.borrow(fd);
+    if (!ctx_.records.writeLines(category, ctx_.hold, {}, err) || !closeHoldFile(hold, ctx_, err)) {
+      return false;
+    }
+    // Cut only when shorter than before: FAT refuses to set a size the file
+    // has already.
+    const off_t length = ::lseek(fd, 0, SEEK_CUR);
+    if (length < 0 || (length < holdLengths_[slot] && ::ftruncate(fd, length) != 0)) {
+      *err = "cannot write: " + quoteName(hold) + ": " + systemReason(errno);
+      return false;
+    }
+    holdLengths_[slot] = length;
+    return true;
+  }
+
   // The category's lines to the hold file of a free work directory, and its
   // sorter started there: "sort.exe <hold_fil >new_fil" as ever.
   bool startSorter(size_t category, const Tally& tally, std::string* err) {
     size_t slot = 0;
     while (busy_[slot]) ++slot;
-    const std::string hold = holdFile(slot);
-    if (!createHoldFile(hold, ctx_, err) ||
-        !ctx_.records.writeLines(category, ctx_.hold, {}, err) ||
-        !closeHoldFile(hold, ctx_, err) || !removeNewFile(newFile(slot), err)) {
-      return false;
-    }
+    if (!writeHold(slot, category, err) || !removeNewFile(newFile(slot), err)) return false;
     InFlight f;
     f.category = category;
     f.slot = slot;
@@ -299,6 +342,8 @@ class SideBySide {
   const AfterCategory& after_;
   std::vector<bool> busy_;
   std::deque<InFlight> flight_;
+  std::vector<int> holdFds_;  // each work directory's hold file, once made
+  std::vector<off_t> holdLengths_;
 };
 
 }  // namespace
