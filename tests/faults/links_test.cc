@@ -118,12 +118,12 @@ TEST(PlantedLinks, AnotherUsersLinkIsRefusedBeforeAnythingIsWritten) {
       // planted once the board is the run's user's.
       ASSERT_EQ(lchown((board / "pub").c_str(), 0, 0), 0);
       ASSERT_EQ(chmod((board / "pub").c_str(), 01777), 0);
-      for (const std::string spec : c.links) {
-        const size_t arrow = spec.find('>'), colon = spec.rfind(':');
-        const fs::path link = board / spec.substr(0, arrow);
+      for (const std::string planted : c.links) {
+        const size_t arrow = planted.find('>'), colon = planted.rfind(':');
+        const fs::path link = board / planted.substr(0, arrow);
         fs::remove(link);  // last night's bulletin, for a link in its place
-        fs::create_symlink(spec.substr(arrow + 1, colon - arrow - 1), link);
-        const uid_t owner = static_cast<uid_t>(std::stoul(spec.substr(colon + 1)));
+        fs::create_symlink(planted.substr(arrow + 1, colon - arrow - 1), link);
+        const uid_t owner = static_cast<uid_t>(std::stoul(planted.substr(colon + 1)));
         ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
       }
       before = board.snapshot();

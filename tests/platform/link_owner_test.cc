@@ -87,11 +87,11 @@ TEST(LinkOwner, LinksAtDirectoryPartsOfTheName) {
     testing::TempDir dir;
     fs::create_directory(dir.file("real"));
     dir.write("real/file", "x");
-    for (const std::string spec : c.links) {
-      const size_t arrow = spec.find('>'), colon = spec.rfind(':');
-      const std::string link = dir.file(spec.substr(0, arrow));
-      ASSERT_EQ(symlink(spec.substr(arrow + 1, colon - arrow - 1).c_str(), link.c_str()), 0);
-      const uid_t owner = static_cast<uid_t>(std::stoul(spec.substr(colon + 1)));
+    for (const std::string planted : c.links) {
+      const size_t arrow = planted.find('>'), colon = planted.rfind(':');
+      const std::string link = dir.file(planted.substr(0, arrow));
+      ASSERT_EQ(symlink(planted.substr(arrow + 1, colon - arrow - 1).c_str(), link.c_str()), 0);
+      const uid_t owner = static_cast<uid_t>(std::stoul(planted.substr(colon + 1)));
       ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
     }
     std::optional<ForeignLink> found = foreignLinkOn(dir.file(c.path));
