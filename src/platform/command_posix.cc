@@ -138,6 +138,38 @@ bool readAvailable(int fd, std::string* said) {
   }
 }
 
+// A program that takes a while is told of once: the caller may draw then,
+// with the signals let in.
+class Patience {
+ public:
+  explicit Patience(const std::function<void()>* whenSlow) : whenSlow_(whenSlow) {
+    if (whenSlow_) clock_gettime(CLOCK_MONOTONIC, &began_);
+  }
+  // How long the next wait may last in *limit (-1: as long as it takes).
+  // False when the caller was told just now: the children are looked at
+  // again before any wait.
+  bool waitLimit(SignalsHeld& held, int* limit) {
+    *limit = -1;
+    if (!whenSlow_) return true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited =
+        (now.tv_sec - began_.tv_sec) * 1000L + (now.tv_nsec - began_.tv_nsec) / 1'000'000L;
+    constexpr int kPatience = CommandInterpreter::kPatienceMillis;
+    if (waited >= kPatience) {
+      held.letIn(*whenSlow_);
+      whenSlow_ = nullptr;
+      return false;
+    }
+    *limit = static_cast<int>(kPatience - waited);
+    return true;
+  }
+
+ private:
+  const std::function<void()>* whenSlow_;
+  timespec began_{};
+};
+
 }  // namespace
 
 std::optional<SimpleCommand> parseSimpleCommand(std::string_view line) {
@@ -232,8 +264,7 @@ bool ShellInterpreter::spawn(const std::string& command, const std::string& dire
 CommandResult ShellInterpreter::runOne(const std::string& command,
                                        const std::function<void()>* whenSlow) {
   watchChildren();
-  timespec began{};
-  if (whenSlow) clock_gettime(CLOCK_MONOTONIC, &began);
+  Patience patience(whenSlow);
   CommandResult result;
   pid_t pid;
   int errFd = -1;
@@ -272,21 +303,8 @@ CommandResult ShellInterpreter::runOne(const std::string& command,
       // Once it has ended, what it wrote last is in the pipe already; a
       // program it left behind may hold the pipe open for longer.
       if (ended) break;
-      // A program that takes a while is told of once; the caller may draw
-      // then, with the signals let in (and looked at again after it).
-      int limit = -1;
-      if (whenSlow) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long waited =
-            (now.tv_sec - began.tv_sec) * 1000L + (now.tv_nsec - began.tv_nsec) / 1'000'000L;
-        if (waited >= kPatienceMillis) {
-          held.letIn(*whenSlow);
-          whenSlow = nullptr;
-          continue;
-        }
-        limit = static_cast<int>(kPatienceMillis - waited);
-      }
+      int limit;
+      if (!patience.waitLimit(held, &limit)) continue;
       if (listening) {
         held.waitReadable(errFd, limit);
       } else {
@@ -407,27 +425,14 @@ CommandResult ShellInterpreter::finish(int id, const std::function<void()>& when
     return std::find_if(children_.begin(), children_.end(), [id](const Child& c) { return c.id == id; });
   };
   if (find() == children_.end()) return {};
-  timespec began{};
-  clock_gettime(CLOCK_MONOTONIC, &began);
-  const std::function<void()>* slow = whenSlow ? &whenSlow : nullptr;
+  Patience patience(whenSlow ? &whenSlow : nullptr);
   {
     SignalsHeld held;
     for (;;) {
       pollChildren();
       if (find()->ended) break;
-      int limit = -1;
-      if (slow) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long waited =
-            (now.tv_sec - began.tv_sec) * 1000L + (now.tv_nsec - began.tv_nsec) / 1'000'000L;
-        if (waited >= kPatienceMillis) {
-          held.letIn(*slow);
-          slow = nullptr;
-          continue;
-        }
-        limit = static_cast<int>(kPatienceMillis - waited);
-      }
+      int limit;
+      if (!patience.waitLimit(held, &limit)) continue;
       std::vector<pollfd> fds;
       for (const Child& c : children_) {
         if (c.errFd >= 0) fds.push_back({c.errFd, POLLIN, 0});
