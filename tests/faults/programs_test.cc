@@ -183,6 +183,27 @@ TEST(Programs, AFailingCrashingOrMissingArchiverLeavesLastNightsDocumentsAndArch
   }
 }
 
+// Each archiver: its letter, its program, the verb it is given and the
+// archive it makes of MLIST.
+struct ArchiverCase {
+  const char* letter;
+  const char* program;
+  const char* verb;
+  const char* archive;
+};
+constexpr ArchiverCase kArchivers[] = {{"z", "pkzip", "", "MLIST.ZIP"},
+                                       {"a", "pkarc", "a ", "MLIST.ARC"},
+                                       {"l", "lha", "a ", "MLIST.LZH"},
+                                       {"p", "pak", "a ", "MLIST.PAK"}};
+
+// A list's size as the messages give it (the test lists stay under a
+// million bytes): "40,035".
+std::string groupedSize(size_t bytes) {
+  const std::string size = std::to_string(bytes);
+  return size.size() > 3 ? size.substr(0, size.size() - 3) + "," + size.substr(size.size() - 3)
+                         : size;
+}
+
 // An archiver that exits 0 having only touched its archive, emptied it or
 // written last night's bytes again: the archive does not hold tonight's
 // list, so the run fails and last night's documents and archive are back.
@@ -190,19 +211,8 @@ TEST(Programs, AFailingCrashingOrMissingArchiverLeavesLastNightsDocumentsAndArch
 TEST(Programs, AnArchiverThatDidNotArchiveTonightsListFailsTheRun) {
   Board plain;
   ASSERT_TRUE(plain.run().exited(0));
-  const std::string size = std::to_string(plain.read("MLIST.TXT").size());
   ASSERT_NE(plain.read("MLIST.TXT").size(), Board().read("MLIST.TXT").size());  // last night's differs
-  const std::string grouped =
-      size.size() > 3 ? size.substr(0, size.size() - 3) + "," + size.substr(size.size() - 3) : size;
-  const struct {
-    const char* letter;
-    const char* program;
-    const char* verb;
-    const char* archive;
-  } archivers[] = {{"z", "pkzip", "", "MLIST.ZIP"},
-                   {"a", "pkarc", "a ", "MLIST.ARC"},
-                   {"l", "lha", "a ", "MLIST.LZH"},
-                   {"p", "pak", "a ", "MLIST.PAK"}};
+  const std::string grouped = groupedSize(plain.read("MLIST.TXT").size());
   const struct {
     const char* what;
     const char* script;  // %a: the archive
@@ -211,7 +221,7 @@ TEST(Programs, AnArchiverThatDidNotArchiveTonightsListFailsTheRun) {
       {"emptied", ": >%a"},
       {"rewritten with last night's bytes", "cat %a >%a.x && cat %a.x >%a && rm %a.x"},
   };
-  for (const auto& a : archivers) {
+  for (const auto& a : kArchivers) {
     for (const auto& lie : lies) {
       for (bool lastNight : {true, false}) {
         if (!lastNight && lie.what[0] == 'r') continue;  // nothing to rewrite
@@ -259,25 +269,14 @@ TEST(Programs, OnAQuietNightAnArchiverMustStoreTonightsBytes) {
   ASSERT_NE(list, yesterday);
   std::string other = list;
   other[other.size() / 2] ^= 0x20;  // one byte changed: every CRC tells
-  const std::string size = std::to_string(list.size());
-  const std::string grouped =
-      size.size() > 3 ? size.substr(0, size.size() - 3) + "," + size.substr(size.size() - 3) : size;
-  const struct {
-    const char* letter;
-    const char* program;
-    const char* verb;
-    const char* archive;
-  } archivers[] = {{"z", "pkzip", "", "MLIST.ZIP"},
-                   {"a", "pkarc", "a ", "MLIST.ARC"},
-                   {"l", "lha", "a ", "MLIST.LZH"},
-                   {"p", "pak", "a ", "MLIST.PAK"}};
+  const std::string grouped = groupedSize(list.size());
   auto crcText = [](char letter, const std::string& bytes) {
     char text[16];
     if (letter == 'z') std::snprintf(text, sizeof text, "%08X", testing::crc32Of(bytes));
     else std::snprintf(text, sizeof text, "%04X", testing::crc16Of(bytes));
     return std::string(text);
   };
-  for (const auto& a : archivers) {
+  for (const auto& a : kArchivers) {
     const char letter = a.letter[0];
     const std::string crcName = letter == 'z' ? "CRC-32 " : "CRC-16 ";
     const std::string holdsNo = "holds no MLIST.TXT of " + grouped + " bytes; the MLIST.TXT it holds has " +
