@@ -148,6 +148,11 @@ class DosWriter {
   // lets it go, open.
   void borrow(int fd);
   bool isOpen() const { return fd_ >= 0; }
+  // For a file fsynced once whole: its pages are sent to the disk every
+  // kWriteBehind bytes as it is written, so that the fsync finds little
+  // left to write. Until the next create, adopt or borrow.
+  void writeBehind() { writeBehind_ = true; }
+  static constexpr uint64_t kWriteBehind = uint64_t{8} << 20;
 
   // Text, with each '\n' written as CR LF.
   void write(std::string_view text);
@@ -180,6 +185,9 @@ class DosWriter {
   std::function<void(std::string_view)> mirror_;
   int fd_ = -1;
   bool owned_ = true;
+  bool writeBehind_ = false;
+  uint64_t written_ = 0;     // bytes written to fd_ since it was taken
+  uint64_t behindFrom_ = 0;  // where the pages not yet sent to the disk begin
   char* buf_;
   size_t len_ = 0;
   std::string error_;

@@ -255,6 +255,8 @@ bool DosWriter::create(const std::string& path, std::string* err) {
   }
   fd_ = fd;
   len_ = 0;
+  writeBehind_ = false;
+  written_ = behindFrom_ = 0;
   return true;
 }
 
@@ -266,6 +268,8 @@ bool DosWriter::createNew(const std::string& path, std::string* err) {
   if (fd < 0) return false;
   fd_ = fd;
   len_ = 0;
+  writeBehind_ = false;
+  written_ = behindFrom_ = 0;
   return true;
 }
 
@@ -276,6 +280,8 @@ void DosWriter::adopt(int fd) {
   fd_ = fd;
   owned_ = true;
   len_ = 0;
+  writeBehind_ = false;
+  written_ = behindFrom_ = 0;
 }
 
 void DosWriter::borrow(int fd) {
@@ -295,7 +301,15 @@ void DosWriter::flushBuffer() {
       done += n;
     }
   }
+  written_ += done;
   len_ = 0;
+  if (writeBehind_ && written_ - behindFrom_ >= kWriteBehind) {
+    // Only a start: the writing out goes on beside the run, and a file
+    // system that cannot say is left to the fsync.
+    (void)::sync_file_range(fd_, static_cast<off_t>(behindFrom_),
+                            static_cast<off_t>(written_ - behindFrom_), SYNC_FILE_RANGE_WRITE);
+    behindFrom_ = written_;
+  }
 }
 
 void DosWriter::put(char c) {

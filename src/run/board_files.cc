@@ -343,6 +343,9 @@ bool createDocument(PendingDocument& doc, const OutputFile& file, Journal& journ
     return false;
   }
   doc.writer.borrow(doc.file.fd());
+  // Fsynced once whole: a list of hundreds of megabytes is on its way to
+  // the disk by then.
+  doc.writer.writeBehind();
   return true;
 }
 
