@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <optional>
 
 #include "documents/count_format.h"
@@ -334,17 +335,36 @@ const ArchiveMember* findMember(const std::vector<ArchiveMember>& members, std::
   return nullptr;
 }
 
+ListChecksum listChecksum(char letter, const std::string& listPath) {
+  ListChecksum sum;
+  try {
+    if (!fileChecksum(letter, listPath, &sum.size, &sum.checksum, &sum.reason) && sum.reason.empty()) {
+      sum.reason = "cannot be read";
+    }
+  } catch (const std::bad_alloc&) {  // its block of 1 MiB
+    sum.reason = "out of memory";
+  }
+  return sum;
+}
+
 std::string memberMissing(char letter, const std::string& archivePath, const std::string& archiveName,
                           const std::string& listName, const std::string& listPath) {
+  return memberMissing(letter, archivePath, archiveName, listName, listPath,
+                       listChecksum(letter, listPath));
+}
+
+std::string memberMissing(char letter, const std::string& archivePath, const std::string& archiveName,
+                          const std::string& listName, const std::string& listPath,
+                          const ListChecksum& tonight) {
   const std::optional<FileState> list = fileState(listPath);
   if (!list) return {};  // nothing to look for
   const std::string name = baseNameOf(listName);
-  uint64_t size = 0;
-  uint32_t checksum = 0;
-  std::string reason;
-  if (!fileChecksum(letter, listPath, &size, &checksum, &reason)) {
-    return "the list " + quoteName(listName) + " cannot be read to check the archive: " + reason;
+  if (!tonight.reason.empty()) {
+    return "the list " + quoteName(listName) + " cannot be read to check the archive: " + tonight.reason;
   }
+  const uint64_t size = tonight.size;
+  const uint32_t checksum = tonight.checksum;
+  std::string reason;
   std::vector<ArchiveMember> members;
   // An archive that cannot be read as one holds nothing.
   const ArchiveMember* other = nullptr;

@@ -65,6 +65,19 @@ const ArchiveMember* findMember(const std::vector<ArchiveMember>& members, std::
 // otherwise what it lacks, "\"MLIST.ZIP\" holds no MLIST.TXT of 40,035
 // bytes", with the archive named as `archiveName` (and, when a member of
 // that name and size has other bytes, its checksum after a semicolon).
+// The list's bytes as read for that check: the size and checksum, or why
+// it could not be read (`reason` not empty).
+struct ListChecksum {
+  uint64_t size = 0;
+  uint32_t checksum = 0;
+  std::string reason;
+};
+ListChecksum listChecksum(char letter, const std::string& listPath);
+// The same with the list read beforehand (`tonight`); the list is still
+// looked for at `listPath`: one the archiver moved away is not looked for.
+std::string memberMissing(char letter, const std::string& archivePath, const std::string& archiveName,
+                          const std::string& listName, const std::string& listPath,
+                          const ListChecksum& tonight);
 std::string memberMissing(char letter, const std::string& archivePath, const std::string& archiveName,
                           const std::string& listName, const std::string& listPath);
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "packaging/archive_members.h"
 #include "packaging/archiver.h"
@@ -227,7 +229,23 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
     }
   } else {
     status.beforeExternalProgram();
+    // Tonight's list is read for the check while the archiver compresses
+    // it, on a core of its own: a list of hundreds of megabytes then costs
+    // the check nothing after the archiver.
+    const char letter = end.compressionLetter[0];
+    const std::string& listFile = end.list.file.file();
+    ListChecksum tonight;
+    std::thread reading;
+    try {
+      reading = threadTakingNoSignal([&tonight, letter, &listFile] { tonight = listChecksum(letter, listFile); });
+    } catch (const std::system_error&) {  // no thread to be had: read after
+    }
     CommandResult r = commands.run(*command);
+    if (reading.joinable()) {
+      reading.join();
+    } else {
+      tonight = listChecksum(letter, listFile);
+    }
     status.afterExternalProgram();
     // A termination signal while it worked fails the run too (the archiver
     // was ended with it, or finished regardless).
@@ -240,8 +258,8 @@ bool finishRun(EndOfRun& end, StatusScreen& status, CommandInterpreter& commands
       *err = "archiver failed: \"" + *command + "\" exited with status 0 but did not write " +
              quoteName(end.archive);
       done = false;
-    } else if (std::string lacks = memberMissing(end.compressionLetter[0], archive.file, end.archive,
-                                                 end.list.target, end.list.file.file());
+    } else if (std::string lacks = memberMissing(letter, archive.file, end.archive, end.list.target,
+                                                 listFile, tonight);
                !lacks.empty()) {
       // Touched, emptied or rewritten with last night's bytes.
       *err = "archiver failed: \"" + *command + "\" exited with status 0 but " + lacks;

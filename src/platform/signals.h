@@ -14,6 +14,8 @@
 #include <signal.h>
 
 #include <csignal>
+#include <thread>
+#include <utility>
 
 namespace kel {
 
@@ -57,6 +59,24 @@ class SignalsHeld {
  private:
   sigset_t previous_, during_, held_;
 };
+
+// Starts `f` on a thread of its own that takes no signal, so that every
+// one still reaches the thread that started it and ends its waits. Throws
+// as std::thread does.
+template <typename F>
+std::thread threadTakingNoSignal(F&& f) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  try {
+    std::thread t(std::forward<F>(f));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return t;
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw;
+  }
+}
 
 // Makes SIGCHLD come for children that end or stop, also when the program
 // was started with it ignored (children would then vanish unwaited).
