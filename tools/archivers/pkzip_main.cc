@@ -27,8 +27,9 @@
 namespace kel {
 namespace {
 
-// zlib's default level: level 9 took four times as long for 2 % less.
-constexpr int kLevel = 6;
+// Level 5: of a 400 MB list in 0.47 s against level 6's 0.73 s, for 1 to
+// 3 % more bytes (level 9 took four times as long for 2 % less).
+constexpr int kLevel = 5;
 
 constexpr uint32_t kLocalSig = 0x04034b50, kCentralSig = 0x02014b50, kEndSig = 0x06054b50;
 constexpr size_t kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
