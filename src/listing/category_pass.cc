@@ -222,15 +222,14 @@ class SideBySide {
   SideBySide& operator=(const SideBySide&) = delete;
 
   bool run(const std::function<bool()>& interrupted, std::string* err) {
-    // With a terminal the large sorter writes its progress on it: it runs
-    // alone, as one category at a time would run it. So does a category
-    // whose counts are shown line by line.
-    const bool terminal = ctx_.status.display() != nullptr;
+    // A category whose counts are shown line by line runs alone, as one
+    // category at a time runs it. A large sorter works beside the others,
+    // on a terminal too: started side by side it is not given the screen,
+    // and what it writes there comes back with its words.
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (interrupted()) return false;
       const Tally tally = ctx_.records.tally(i);
-      const bool alone = (terminal && tally.files > kSortFilterLimit) ||
-                         (ctx_.records.records() != 0 && ctx_.records.hasNegativeSize(i));
+      const bool alone = ctx_.records.records() != 0 && ctx_.records.hasNegativeSize(i);
       if (alone || flight_.size() == dirs_.size()) {
         while (!flight_.empty() && (alone || flight_.size() == dirs_.size())) {
           if (!completeOldest(err)) return false;
@@ -291,7 +290,8 @@ class SideBySide {
   }
 
   // The category's lines to the hold file of a free work directory, and its
-  // sorter started there: "sort.exe <hold_fil >new_fil" as ever.
+  // sorter started there: "sort.exe <hold_fil >new_fil" or "qsort.exe
+  // hold_fil new_fil" as ever.
   bool startSorter(size_t category, const Tally& tally, std::string* err) {
     size_t slot = 0;
     while (busy_[slot]) ++slot;

@@ -80,8 +80,8 @@ using AfterCategory = std::function<bool(size_t category, const Tally& before,
 // as the others (each directory made, and named in the night's journal, by
 // the caller), while the categories before are formatted: the documents,
 // the screen and `after` see the categories in Category File order, as one
-// at a time would give them. On a terminal a large sorter, which gets it,
-// runs alone. `interrupted` is asked between categories.
+// at a time would give them. A category whose counts are shown line by
+// line runs alone. `interrupted` is asked between categories.
 bool runCategoryPasses(const std::vector<CategoryEntry>& entries, CategoryPassContext& ctx,
                        const std::vector<std::string>& directories, const AfterCategory& after,
                        const std::function<bool()>& interrupted, std::string* err);

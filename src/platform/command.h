@@ -19,7 +19,8 @@ struct CommandResult {
   std::string error;     // why it could not be started, or empty
   // What it wrote on its standard error (the last kSaidLimit bytes), for
   // the run's messages: on a terminal it would land on the status screen,
-  // and without one apart from the run's own line.
+  // and without one apart from the run's own line. For one started side by
+  // side on a terminal, what it wrote on standard output as well.
   std::string said;
   static constexpr size_t kSaidLimit = 4096;
   bool succeeded() const { return started && signal == 0 && exitStatus == 0; }
@@ -50,10 +51,12 @@ class CommandInterpreter {
   }
   static constexpr int kPatienceMillis = 50;
 
-  // Side by side: commands started in a directory each, none of whose
-  // standard streams is the terminal, running while the caller goes on.
-  // An interpreter that cannot runs them one at a time (the caller then
-  // keeps to run()).
+  // Side by side: commands started in a directory each, running while the
+  // caller goes on and keeps the screen: neither their standard output nor
+  // their standard error is the terminal (both come back in `said` when
+  // ours is one), and one that reads the terminal is handed it, one at a
+  // time. An interpreter that cannot runs them one at a time (the caller
+  // then keeps to run()).
   virtual bool runsSideBySide() const { return false; }
   // Starts `command` in `directory`; its result comes from finish(). An id.
   virtual int start(const std::string& command, const std::string& directory) {
@@ -116,10 +119,11 @@ class ShellInterpreter : public CommandInterpreter {
  private:
   CommandResult runOne(const std::string& command, const std::function<void()>* whenSlow);
   // Spawns the command in `directory` (empty: here), its standard error to
-  // a pipe whose reading end goes to *errFd (-1: none). False with the
-  // reason in result->error.
-  bool spawn(const std::string& command, const std::string& directory, pid_t* pid, int* errFd,
-             CommandResult* result);
+  // a pipe whose reading end goes to *errFd (-1: none); `offTerminal`, its
+  // standard output too when ours is a terminal. False with the reason in
+  // result->error.
+  bool spawn(const std::string& command, const std::string& directory, bool offTerminal,
+             pid_t* pid, int* errFd, CommandResult* result);
 
   // A command started side by side, until finish() has its result.
   struct Child {

@@ -93,9 +93,11 @@ int spawnInOwnGroup(pid_t* pid, const char* program, char* const argv[], char* c
 }
 
 // The direct start of a simple command naming a helper program; false when
-// the line is not one, or the start failed.
+// the line is not one, or the start failed. With `outToPipe` its standard
+// output goes to errFd as well, unless the line redirects it.
 bool spawnDirectly(const std::string& command, const std::string& helperDir,
-                   const std::string& directory, char* const env[], int errFd, pid_t* pid) {
+                   const std::string& directory, char* const env[], int errFd, bool outToPipe,
+                   pid_t* pid) {
   std::optional<SimpleCommand> simple = parseSimpleCommand(command);
   if (!simple || simple->words[0].find('/') != std::string::npos) return false;
   std::string program = helperDir + "/" + simple->words[0];
@@ -113,6 +115,8 @@ bool spawnDirectly(const std::string& command, const std::string& helperDir,
   if (!simple->input.empty()) {
     posix_spawn_file_actions_addopen(&actions, 0, simple->input.c_str(), O_RDONLY, 0);
   }
+  // The actions apply in order: a ">file" opened after this takes fd 1 back.
+  if (outToPipe && errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 1);
   if (!simple->output.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, simple->output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -224,8 +228,8 @@ ShellInterpreter::ShellInterpreter(std::string helperDir) : helperDir_(std::move
   path_ += userPath && *userPath ? userPath : "/usr/local/bin:/usr/bin:/bin";
 }
 
-bool ShellInterpreter::spawn(const std::string& command, const std::string& directory, pid_t* pid,
-                             int* errFd, CommandResult* result) {
+bool ShellInterpreter::spawn(const std::string& command, const std::string& directory,
+                             bool offTerminal, pid_t* pid, int* errFd, CommandResult* result) {
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "PATH=", 5) != 0) env.push_back(*e);
@@ -236,7 +240,10 @@ bool ShellInterpreter::spawn(const std::string& command, const std::string& dire
   // Without the pipe (no descriptors left) the program writes where we do.
   int errPipe[2] = {-1, -1};
   if (pipe2(errPipe, O_CLOEXEC) != 0) errPipe[0] = errPipe[1] = -1;
-  if (!spawnDirectly(command, helperDir_, directory, env.data(), errPipe[1], pid)) {
+  // Standard output that would be the terminal joins standard error: the
+  // screen is the run's while commands work beside it.
+  const bool outToPipe = offTerminal && errPipe[1] >= 0 && isatty(STDOUT_FILENO);
+  if (!spawnDirectly(command, helperDir_, directory, env.data(), errPipe[1], outToPipe, pid)) {
     char sh[] = "/bin/sh";
     char dashC[] = "-c";
     std::string text = command;
@@ -244,6 +251,7 @@ bool ShellInterpreter::spawn(const std::string& command, const std::string& dire
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    if (outToPipe) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 1);
     if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     int rc = spawnInOwnGroup(pid, sh, argv, env.data(), &actions);
     posix_spawn_file_actions_destroy(&actions);
@@ -268,7 +276,7 @@ CommandResult ShellInterpreter::runOne(const std::string& command,
   CommandResult result;
   pid_t pid;
   int errFd = -1;
-  if (!spawn(command, "", &pid, &errFd, &result)) return result;
+  if (!spawn(command, "", false, &pid, &errFd, &result)) return result;
   int status = 0;
   {
     // From here on no signal can come between a look at the child and the
@@ -349,7 +357,7 @@ int ShellInterpreter::start(const std::string& command, const std::string& direc
   watchChildren();
   Child c;
   c.id = nextId_++;
-  if (!spawn(command, directory, &c.pid, &c.errFd, &c.result)) c.ended = true;
+  if (!spawn(command, directory, true, &c.pid, &c.errFd, &c.result)) c.ended = true;
   children_.push_back(std::move(c));
   return children_.back().id;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "faults/faults_support.h"
+#include "support/fixed_clock.h"
+#include "terminal/pty_support.h"
 
 namespace kel::faults {
 namespace {
@@ -72,6 +74,52 @@ TEST(Jobs, SideBySideWritesWhatOneAtATimeWrites) {
     const auto one = documentsOf(b, "1");
     EXPECT_EQ(documentsOf(b, "3"), one);
     EXPECT_EQ(documentsOf(b, "64"), one);
+  }
+}
+
+// On a terminal, a large category's sorter that says a word on standard
+// output: side by side it works beside the others, off the screen, and its
+// word is told after the run; one category at a time it has the screen
+// from row 19, and rows 19 to 23 are blank again once it is done.
+TEST(Jobs, OnATerminalALargeSorterSideBySideIsKeptOffTheScreen) {
+  const fs::path golden = fs::path(KEL_TEST_DATA) / "run" / "golden" / "sort_700_701";
+  const std::string word = "QSORT-WAS-HERE";
+  const std::string told =
+      "kel_lst: warning: sorter \"qsort.exe hold_fil new_fil\" succeeded and said: " + word;
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const bool alone = std::string(jobs) == "1";
+    Board board;
+    for (const auto& e : fs::directory_iterator(board.dir())) fs::remove_all(e.path());
+    fs::copy(golden / "board", board.dir(), fs::copy_options::recursive);
+    board.setSetting(6, "z");  // the archiver, held so that the screen can be read
+    const fs::path helpers(KEL_HELPER_DIR);
+    board.replaceHelper("qsort.exe", "echo " + word + "; exec " + (helpers / "qsort.exe").string() +
+                                         " \"$@\"");
+    const fs::path go = board.dir().parent_path() / "go";
+    board.replaceHelper("pkzip", "touch " + go.string() + ".held; " + waitForGoAhead(go) +
+                                     "; exec " + (helpers / "pkzip").string() + " \"$@\"");
+    std::vector<std::string> argv = board.commandLine(false);
+    argv.insert(argv.end(), {"-j", jobs});
+    test::PtyTerminal term;
+    ASSERT_TRUE(term.start(argv, testing::fixedClockEnv(), board.dir().string()));
+    bool onRow19 = false;
+    ASSERT_TRUE(term.waitForMoment([&] {
+      onRow19 = onRow19 || term.text(19, 0, static_cast<int>(word.size())) == word;
+      return term.cursorRow() == 18 && term.cursorCol() == 0 && fs::exists(go.string() + ".held");
+    }));
+    EXPECT_EQ(onRow19, alone);
+    EXPECT_EQ(term.raw().find(word) != std::string::npos, alone);
+    for (int r = 19; r <= 23; ++r) EXPECT_EQ(term.text(r, 0, 80), std::string(80, ' ')) << r;
+    writeFile(go, "");
+    EXPECT_EQ(term.waitExit(), 0);
+    const size_t restored = term.raw().rfind("\x1b[?1049l");
+    ASSERT_NE(restored, std::string::npos);
+    EXPECT_EQ(term.raw().find(told, restored) != std::string::npos, !alone) << term.raw().substr(restored);
+    for (const char* doc : {"MLIST.TXT", "BULLET1.TXT"}) {
+      EXPECT_TRUE(board.read(doc) == readFile(golden / "expected" / doc)) << doc;
+    }
+    EXPECT_TRUE(leftovers(board.snapshot()).empty());
   }
 }
 

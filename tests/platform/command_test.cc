@@ -1,7 +1,10 @@
 #include "platform/command.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -43,6 +46,80 @@ TEST(ShellInterpreter, ACommandOffTheTerminalTellsOnceThatItIsSlow) {
   EXPECT_EQ(r.exitStatus, 4);
   EXPECT_EQ(r.words(), "late");
   EXPECT_TRUE(sh.runOffTerminal("true", {}).succeeded());
+}
+
+// Standard output on a pseudo-terminal while the guard stands, as when
+// the run keeps the status screen.
+class OutputOnATerminal {
+ public:
+  OutputOnATerminal() {
+    std::fflush(stdout);
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    saved_ = dup(STDOUT_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+  }
+  ~OutputOnATerminal() {
+    restore();
+    for (int fd : {master_, slave_})
+      if (fd >= 0) ::close(fd);
+  }
+  bool ready() const { return saved_ >= 0 && isatty(STDOUT_FILENO); }
+  void restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  // What reached the terminal so far.
+  std::string shown() const {
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) all.append(buf, n);
+    return all;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1, saved_ = -1;
+};
+
+// Started side by side while standard output is a terminal, a command
+// writes its standard output where its standard error goes, the direct
+// start and the shell alike; a redirection of its own still wins, and
+// one run in turn has the terminal as before.
+TEST(ShellInterpreter, ACommandSideBySideWritesNothingOnTheTerminal) {
+  testing::TempDir dir;
+  dir.write("chatty", "#!/bin/sh\necho out-$1\necho err-$1 >&2\n");
+  chmod(dir.file("chatty").c_str(), 0755);
+  ShellInterpreter sh(dir.path());
+  struct Case {
+    std::string command;
+    std::string said;  // in finish()'s result
+  };
+  const Case cases[] = {
+      {"chatty direct", "out-direct\nerr-direct\n"},
+      {"chatty shell; echo more", "out-shell\nerr-shell\nmore\n"},
+      {"chatty filed >out", "err-filed\n"},
+  };
+  std::vector<CommandResult> results;
+  std::string sideBySide, inTurn;
+  {
+    OutputOnATerminal terminal;
+    ASSERT_TRUE(terminal.ready());
+    for (const Case& c : cases) results.push_back(sh.finish(sh.start(c.command, dir.path()), {}));
+    sideBySide = terminal.shown();
+    results.push_back(sh.run("echo in-turn"));
+    inTurn = terminal.shown();
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].command);
+    EXPECT_TRUE(results[i].succeeded());
+    EXPECT_EQ(results[i].said, cases[i].said);
+  }
+  EXPECT_EQ(dir.read("out"), "out-filed\n");
+  EXPECT_EQ(sideBySide, "");
+  EXPECT_TRUE(results.back().succeeded());
+  EXPECT_EQ(inTurn, "in-turn\r\n");
 }
 
 TEST(HelperDirectory, IsTakenFromTheProgramsDirectoryInAnyLayout) {
