@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <signal.h>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -120,10 +121,19 @@ class ShellInterpreter : public CommandInterpreter {
   CommandResult runOne(const std::string& command, const std::function<void()>* whenSlow);
   // Spawns the command in `directory` (empty: here), its standard error to
   // a pipe whose reading end goes to *errFd (-1: none); `offTerminal`, its
-  // standard output too when ours is a terminal. False with the reason in
+  // standard output too when ours is a terminal; with the signal mask
+  // `mask` (nullptr: the calling thread's). False with the reason in
   // result->error.
   bool spawn(const std::string& command, const std::string& directory, bool offTerminal,
-             pid_t* pid, int* errFd, CommandResult* result);
+             pid_t* pid, int* errFd, CommandResult* result, const sigset_t* mask = nullptr);
+
+  // Side-by-side commands are started on a thread of the interpreter's
+  // own: making a process stops its maker until the program is loaded, a
+  // fifth of a millisecond that the caller spends on the next category
+  // instead, 2,000 times a night on a large board.
+  struct PendingStart;
+  struct Starter;
+  void startLoop();
 
   // A command started side by side, until finish() has its result.
   struct Child {
@@ -134,10 +144,14 @@ class ShellInterpreter : public CommandInterpreter {
     bool wantsTerminal = false;  // stopped for it while another has it
     int status = 0;
     CommandResult result;
+    std::shared_ptr<PendingStart> pending;  // until its start is made
   };
   // Looks at every child once: ended ones reaped, stopped ones continued,
   // their pipes read; a pending termination signal passed on.
   void pollChildren();
+  // Takes child `c`'s process once its start is made: false when it is
+  // still being made and `wait` is false.
+  bool settle(Child& c, bool wait);
 
   std::string helperDir_;
   std::string path_;  // the PATH given to the child
@@ -147,6 +161,7 @@ class ShellInterpreter : public CommandInterpreter {
   struct Terminal;
   std::unique_ptr<Terminal> terminal_;
   pid_t terminalFor_ = -1;
+  std::unique_ptr<Starter> starter_;  // made at the first start()
 };
 
 // The processors this process may run on (its affinity), at least 1: how

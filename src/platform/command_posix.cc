@@ -11,9 +11,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/command.h"
@@ -82,10 +88,15 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 // termination signal can be passed on to everything it started, not to the
 // shell alone. Returns posix_spawn's error code.
 int spawnInOwnGroup(pid_t* pid, const char* program, char* const argv[], char* const env[],
-                    const posix_spawn_file_actions_t* actions) {
+                    const posix_spawn_file_actions_t* actions, const sigset_t* mask) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  short flags = POSIX_SPAWN_SETPGROUP;
+  if (mask) {
+    flags |= POSIX_SPAWN_SETSIGMASK;
+    posix_spawnattr_setsigmask(&attr, mask);
+  }
+  posix_spawnattr_setflags(&attr, flags);
   posix_spawnattr_setpgroup(&attr, 0);
   int rc = posix_spawn(pid, program, actions, &attr, argv, env);
   posix_spawnattr_destroy(&attr);
@@ -97,7 +108,7 @@ int spawnInOwnGroup(pid_t* pid, const char* program, char* const argv[], char* c
 // output goes to errFd as well, unless the line redirects it.
 bool spawnDirectly(const std::string& command, const std::string& helperDir,
                    const std::string& directory, char* const env[], int errFd, bool outToPipe,
-                   pid_t* pid) {
+                   pid_t* pid, const sigset_t* mask) {
   std::optional<SimpleCommand> simple = parseSimpleCommand(command);
   if (!simple || simple->words[0].find('/') != std::string::npos) return false;
   std::string program = helperDir + "/" + simple->words[0];
@@ -122,7 +133,7 @@ bool spawnDirectly(const std::string& command, const std::string& helperDir,
                                      O_WRONLY | O_CREAT | O_TRUNC, 0666);
   }
   if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-  int rc = spawnInOwnGroup(pid, program.c_str(), argv.data(), env, &actions);
+  int rc = spawnInOwnGroup(pid, program.c_str(), argv.data(), env, &actions, mask);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0;
 }
@@ -229,7 +240,8 @@ ShellInterpreter::ShellInterpreter(std::string helperDir) : helperDir_(std::move
 }
 
 bool ShellInterpreter::spawn(const std::string& command, const std::string& directory,
-                             bool offTerminal, pid_t* pid, int* errFd, CommandResult* result) {
+                             bool offTerminal, pid_t* pid, int* errFd, CommandResult* result,
+                             const sigset_t* mask) {
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "PATH=", 5) != 0) env.push_back(*e);
@@ -243,7 +255,8 @@ bool ShellInterpreter::spawn(const std::string& command, const std::string& dire
   // Standard output that would be the terminal joins standard error: the
   // screen is the run's while commands work beside it.
   const bool outToPipe = offTerminal && errPipe[1] >= 0 && isatty(STDOUT_FILENO);
-  if (!spawnDirectly(command, helperDir_, directory, env.data(), errPipe[1], outToPipe, pid)) {
+  if (!spawnDirectly(command, helperDir_, directory, env.data(), errPipe[1], outToPipe, pid,
+                     mask)) {
     char sh[] = "/bin/sh";
     char dashC[] = "-c";
     std::string text = command;
@@ -253,7 +266,7 @@ bool ShellInterpreter::spawn(const std::string& command, const std::string& dire
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     if (outToPipe) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 1);
     if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    int rc = spawnInOwnGroup(pid, sh, argv, env.data(), &actions);
+    int rc = spawnInOwnGroup(pid, sh, argv, env.data(), &actions, mask);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       for (int fd : errPipe)
@@ -347,24 +360,122 @@ void setResult(int status, CommandResult* r) {
 
 }  // namespace
 
+struct ShellInterpreter::PendingStart {
+  std::string command, directory;
+  sigset_t mask{};  // the caller's, which the command gets
+  // Under the starter's lock:
+  bool made = false;
+  pid_t pid = -1;
+  int errFd = -1;
+  CommandResult result;
+};
+
+struct ShellInterpreter::Starter {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::shared_ptr<PendingStart>> queue;
+  bool stopping = false;
+  std::thread thread;
+};
+
 struct ShellInterpreter::Terminal {
   Foreground foreground;
 };
 
-ShellInterpreter::~ShellInterpreter() { abandonAll(); }
+ShellInterpreter::~ShellInterpreter() {
+  abandonAll();
+  if (starter_) {
+    {
+      std::lock_guard<std::mutex> held(starter_->lock);
+      starter_->stopping = true;
+    }
+    starter_->changed.notify_all();
+    starter_->thread.join();
+  }
+}
+
+void ShellInterpreter::startLoop() {
+  Starter& s = *starter_;
+  for (;;) {
+    std::shared_ptr<PendingStart> p;
+    {
+      std::unique_lock<std::mutex> held(s.lock);
+      s.changed.wait(held, [&s] { return s.stopping || !s.queue.empty(); });
+      if (s.queue.empty()) return;
+      p = std::move(s.queue.front());
+      s.queue.pop_front();
+    }
+    pid_t pid = -1;
+    int errFd = -1;
+    CommandResult result;
+    try {
+      if (!spawn(p->command, p->directory, true, &pid, &errFd, &result, &p->mask)) pid = -1;
+    } catch (const std::bad_alloc&) {
+      result.error = systemReason(ENOMEM);
+      pid = -1;
+    }
+    {
+      std::lock_guard<std::mutex> held(s.lock);
+      p->pid = pid;
+      p->errFd = errFd;
+      p->result = std::move(result);
+      p->made = true;
+    }
+    s.changed.notify_all();
+  }
+}
 
 int ShellInterpreter::start(const std::string& command, const std::string& directory) {
   watchChildren();
   Child c;
   c.id = nextId_++;
-  if (!spawn(command, directory, true, &c.pid, &c.errFd, &c.result)) c.ended = true;
+  if (!starter_) {
+    try {
+      starter_ = std::make_unique<Starter>();
+      starter_->thread = threadTakingNoSignal([this] { startLoop(); });
+    } catch (const std::system_error&) {  // no thread to be had
+      starter_.reset();
+    }
+  }
+  if (starter_) {
+    auto p = std::make_shared<PendingStart>();
+    p->command = command;
+    p->directory = directory;
+    pthread_sigmask(SIG_SETMASK, nullptr, &p->mask);
+    {
+      std::lock_guard<std::mutex> held(starter_->lock);
+      starter_->queue.push_back(p);
+    }
+    starter_->changed.notify_all();
+    c.pending = std::move(p);
+  } else if (!spawn(command, directory, true, &c.pid, &c.errFd, &c.result)) {
+    c.ended = true;
+  }
   children_.push_back(std::move(c));
   return children_.back().id;
+}
+
+bool ShellInterpreter::settle(Child& c, bool wait) {
+  if (!c.pending) return true;
+  {
+    std::unique_lock<std::mutex> held(starter_->lock);
+    if (!c.pending->made) {
+      if (!wait) return false;
+      starter_->changed.wait(held, [&c] { return c.pending->made; });
+    }
+    c.pid = c.pending->pid;
+    c.errFd = c.pending->errFd;
+    c.result = std::move(c.pending->result);
+  }
+  c.pending.reset();
+  if (c.pid < 0) c.ended = true;  // could not be started: result.error says why
+  return true;
 }
 
 void ShellInterpreter::pollChildren() {
   const int sig = pendingTermination();
   for (Child& c : children_) {
+    if (!settle(c, false)) continue;  // looked at once it is made
     if (!c.ended && sig != 0 && !c.forwarded) {
       // A termination signal sent to us alone is passed on; each child is
       // still waited for.
@@ -433,6 +544,7 @@ CommandResult ShellInterpreter::finish(int id, const std::function<void()>& when
     return std::find_if(children_.begin(), children_.end(), [id](const Child& c) { return c.id == id; });
   };
   if (find() == children_.end()) return {};
+  settle(*find(), true);
   Patience patience(whenSlow ? &whenSlow : nullptr);
   {
     SignalsHeld held;
@@ -465,6 +577,7 @@ CommandResult ShellInterpreter::finish(int id, const std::function<void()>& when
 
 void ShellInterpreter::abandonAll() {
   if (children_.empty()) return;
+  for (Child& c : children_) settle(c, true);
   {
     SignalsHeld held;
     for (Child& c : children_) {

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/file_ops.h"
 #include "support/temp_dir.h"
@@ -30,6 +32,37 @@ TEST(ShellInterpreter, RunsInTheShellWithHelpersFirstOnPath) {
   EXPECT_TRUE(sh.run("true").succeeded());
   EXPECT_EQ(sh.run("kill -TERM $$").signal, SIGTERM);
   EXPECT_EQ(sh.run("no-such-program-here 2>/dev/null").exitStatus, 127);
+}
+
+// Side by side: each command runs in its own directory and reports its own
+// status and words, whatever the order it is waited for in; one that cannot
+// be started says why; each takes signals as its caller does, though it is
+// started on another thread.
+TEST(ShellInterpreter, CommandsSideBySideEachReportTheirOwn) {
+  testing::TempDir dir;
+  dir.write("mark", "#!/bin/sh\npwd > here\necho \"said $1\" >&2\nexit $1\n");
+  chmod(dir.file("mark").c_str(), 0755);
+  ShellInterpreter sh(dir.path());
+  ASSERT_TRUE(sh.runsSideBySide());
+  std::vector<int> ids;
+  for (int i = 0; i < 12; ++i) {
+    const std::string sub = dir.file("d" + std::to_string(i));
+    std::filesystem::create_directory(sub);
+    ids.push_back(sh.start("mark " + std::to_string(i), sub));
+  }
+  const int missing = sh.start("mark 1", dir.file("none"));
+  const int killed = sh.start("kill -TERM $$", dir.path());
+  EXPECT_EQ(sh.finish(killed, {}).signal, SIGTERM);
+  const CommandResult r = sh.finish(missing, {});
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.error, "No such file or directory");
+  for (int i = 11; i >= 0; --i) {
+    const std::string sub = "d" + std::to_string(i);
+    const CommandResult c = sh.finish(ids[static_cast<size_t>(i)], {});
+    EXPECT_EQ(c.exitStatus, i);
+    EXPECT_EQ(c.words(), "said " + std::to_string(i));
+    EXPECT_EQ(dir.read(sub + "/here"), std::filesystem::canonical(dir.file(sub)).string() + "\n");
+  }
 }
 
 // Whatever the install layout, the helpers are found from the program's own
