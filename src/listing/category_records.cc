@@ -11,7 +11,8 @@ namespace kel {
 
 namespace {
 
-// Bytes read back from the scratch file at a time: whole lines.
+// The most read back from the scratch file at a time, in lines: more buys
+// nothing once the file is in the page cache.
 constexpr size_t kReadBackLines = 3200;
 
 // Whether a line holds anything but blanks and its line end: an empty line
@@ -25,7 +26,8 @@ bool holdsText(std::string_view line) {
 
 }  // namespace
 
-CategoryRecords::CategoryRecords(size_t heldLines) : heldLimit_(heldLines > 0 ? heldLines : 1) {
+CategoryRecords::CategoryRecords(size_t heldLines, size_t readAheadBytes)
+    : heldLimit_(heldLines > 0 ? heldLines : 1), readAheadBytes_(readAheadBytes) {
   rebuildTable();
 }
 
@@ -211,6 +213,7 @@ bool CategoryRecords::spill(std::string* err) {
   groupHeld();
   std::vector<std::string_view> pieces;
   uint64_t offset = scratch_.size();
+  spillStart_.push_back(offset);
   for (Slot& slot : slots_) {
     if (slot.heldBegin == slot.heldEnd) continue;
     const uint64_t length = uint64_t{slot.heldEnd - slot.heldBegin} * kLineSize;
@@ -233,6 +236,17 @@ bool CategoryRecords::spill(std::string* err) {
   return true;
 }
 
+void CategoryRecords::setUpWindows() {
+  // The budget shared out, whole lines, at least one: the windows take no
+  // more however many spills a large database makes (but a line each).
+  const size_t spills = spillStart_.size();
+  const size_t lines = std::clamp<size_t>(readAheadBytes_ / kLineSize / spills, 1, kReadBackLines);
+  windowSize_ = lines * kLineSize;
+  windowBytes_.reset(new char[spills * windowSize_]);
+  windows_.assign(spills, Window{});
+  for (size_t k = 0; k < spills; ++k) windows_[k].bytes = windowBytes_.get() + k * windowSize_;
+}
+
 bool CategoryRecords::writeLines(size_t category, DosWriter& hold,
                                  const std::function<void(std::string_view line)>& eachLine,
                                  std::string* err) {
@@ -243,19 +257,30 @@ bool CategoryRecords::writeLines(size_t category, DosWriter& hold,
       for (size_t at = 0; at < length; at += kLineSize) eachLine({bytes + at, kLineSize});
     }
   };
-  if (!slot.spilled.empty()) {
-    std::unique_ptr<char[]> buf(new char[kReadBackLines * kLineSize]);
-    for (const Extent& e : slot.spilled) {
-      for (uint64_t done = 0; done < e.length;) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(e.length - done, kReadBackLines * kLineSize));
+  if (!slot.spilled.empty() && windows_.size() != spillStart_.size()) setUpWindows();
+  for (const Extent& e : slot.spilled) {
+    // In slot order the next extent of a spill mostly follows the last one
+    // read back from it, within the window read then; in any other order
+    // a window is read afresh.
+    const auto after = std::upper_bound(spillStart_.begin(), spillStart_.end(), e.offset);
+    const size_t k = static_cast<size_t>(after - spillStart_.begin()) - 1;
+    const uint64_t spillEnd = k + 1 < spillStart_.size() ? spillStart_[k + 1] : scratch_.size();
+    Window& w = windows_[k];
+    for (uint64_t at = e.offset, end = e.offset + e.length; at < end;) {
+      if (at < w.offset || at >= w.offset + w.length) {
+        w.length = 0;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(spillEnd - at, windowSize_));
         std::string reason;
-        if (!scratch_.readAt(e.offset + done, buf.get(), n, &reason)) {
+        if (!scratch_.readAt(at, w.bytes, n, &reason)) {
           *err = "cannot read back the scratch file in the current directory: " + reason;
           return false;
         }
-        put(buf.get(), n);
-        done += n;
+        w.offset = at;
+        w.length = n;
       }
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(end, w.offset + w.length) - at);
+      put(w.bytes + (at - w.offset), n);
+      at += n;
     }
   }
   for (uint32_t i = slot.heldBegin; i < slot.heldEnd;) {

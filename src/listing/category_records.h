@@ -3,8 +3,9 @@
 // stays put aside until that category's pass writes its hold_fil.
 //
 // Memory does not grow with the database: lines are held in memory up to a
-// fixed number, then written out grouped by area code to a scratch file, so
-// that a category's lines are read back in a few large pieces.
+// fixed number, then written out grouped by area code to a scratch file.
+// Each such spill is read back through a window ahead in it, so that
+// categories asked for in turn read every spill once, in large pieces.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +33,11 @@ class CategoryRecords {
   static constexpr size_t kHeldLines = 100000;
   // Area codes of no category named in the warning, with their counts.
   static constexpr size_t kNamedOrphanCodes = 5;
+  // Memory for reading lines back from the scratch file, shared out over
+  // its spills: a window ahead in each.
+  static constexpr size_t kReadAheadBytes = size_t{2} << 20;
 
-  explicit CategoryRecords(size_t heldLines = kHeldLines);
+  explicit CategoryRecords(size_t heldLines = kHeldLines, size_t readAheadBytes = kReadAheadBytes);
   CategoryRecords(const CategoryRecords&) = delete;
   CategoryRecords& operator=(const CategoryRecords&) = delete;
 
@@ -102,6 +106,13 @@ class CategoryRecords {
     std::vector<Extent> spilled;  // in database order, before the held lines
     uint32_t heldBegin = 0, heldEnd = 0;  // into order_, once the read is done
   };
+  // The part of one spill last read back, whole lines: categories come
+  // mostly in slot order, as their extents lie in each spill.
+  struct Window {
+    char* bytes = nullptr;
+    uint64_t offset = 0;
+    size_t length = 0;
+  };
   struct OrphanCode {
     uint32_t key;
     int64_t count;
@@ -131,6 +142,8 @@ class CategoryRecords {
   void groupHeld();
   // Writes the held lines out, grouped by slot, and empties memory.
   bool spill(std::string* err);
+  // Gives each spill its window, once.
+  void setUpWindows();
 
   size_t heldLimit_;
   bool countOnly_ = false;
@@ -144,6 +157,11 @@ class CategoryRecords {
   std::vector<uint32_t> order_;      // held lines grouped by slot
   size_t heldCount_ = 0;
   ScratchFile scratch_;
+  std::vector<uint64_t> spillStart_;  // where each spill begins in the scratch file
+  size_t readAheadBytes_;
+  std::vector<Window> windows_;       // one per spill, once lines are read back
+  size_t windowSize_ = 0;
+  std::unique_ptr<char[]> windowBytes_;
   int32_t records_ = 0;
   int64_t orphanLines_ = 0;
   int64_t shortLines_ = 0;

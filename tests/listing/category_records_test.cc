@@ -122,6 +122,67 @@ TEST_F(Routing, EachCategoryGetsItsRecordsInDatabaseOrderHeldOrSpilled) {
   EXPECT_EQ(testing::listDir("."), (std::vector<std::string>{"KEL.DAT", "KEL2.DAT", "hold_fil"}));
 }
 
+// Lines read back from the scratch file come through a window ahead in each
+// spill: whatever the order categories are asked for in, and whether a
+// category's part of a spill fits its window or not, each gets exactly its
+// lines in database order.
+TEST_F(Routing, ReadBackIsExactInAnyOrderThroughWindowsOfAnySize) {
+  // Runs of one code of 1 to 9 lines, the codes by turns, so that a spill
+  // holds parts of many categories, some longer than a window.
+  static const char* const kCodes[] = {"A01", "B02", "C03", "B02", "D04", "A01"};
+  std::vector<std::string> lines;  // with line end
+  std::string kel;
+  for (int i = 0, run = 0; i < 120; ++run) {
+    for (int n = 0; n < 1 + run * 7 % 9 && i < 120; ++n, ++i) {
+      const std::string name = "F" + std::to_string(i) + ".ZIP";
+      lines.push_back(kelLine(name, std::to_string(i), kCodes[run % 6]));
+      kel += lines.back();
+    }
+  }
+  dir_.write("KEL.DAT", kel);
+  // A category sharing a code, and one with no records.
+  const std::vector<std::string> codes = {"A01", "B02", "C03", "D04", "B02", "E05"};
+  struct Case {
+    size_t held, readAhead;   // lines held; window bytes over all spills
+    std::vector<size_t> ask;  // categories in the order asked for
+  };
+  const size_t all = 1 << 20;
+  const std::vector<Case> cases = {
+      {3, all, {0, 1, 2, 3, 4, 5}},  // every spill wholly in its window
+      {3, 0, {0, 1, 2, 3, 4, 5}},    // windows of one line
+      {10, 11 * 82 * 3, {0, 1, 2, 3, 4, 5}},  // 11 spills, 3 lines a window
+      {10, 11 * 82 * 3, {5, 3, 4, 2, 0, 1, 3, 0}},  // backwards, and twice
+      {7, all, {3, 1, 4, 0, 5, 2, 1}},
+      {1, 0, {2, 0, 1, 4, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.ask) + " held " + std::to_string(c.held) +
+                 " window bytes " + std::to_string(c.readAhead));
+    CategoryRecords records(c.held, c.readAhead);
+    for (const std::string& code : codes) records.addCategory(code);
+    Warnings warnings;
+    KelReader reader(warnings);
+    std::string err;
+    ASSERT_TRUE(reader.open("KEL.DAT", &err)) << err;
+    ASSERT_TRUE(records.read(reader, nullptr, &err)) << err;
+    for (size_t category : c.ask) {
+      SCOPED_TRACE(codes[category]);
+      std::string want;
+      for (const std::string& line : lines) {
+        if (line.substr(77, 3) == codes[category]) want += holdLine(line.substr(0, 80));
+      }
+      DosWriter hold;
+      ASSERT_TRUE(hold.create("hold_fil", &err)) << err;
+      std::string seen;
+      auto see = [&](std::string_view line) { seen += line; };
+      ASSERT_TRUE(records.writeLines(category, hold, see, &err)) << err;
+      ASSERT_TRUE(hold.close(&err)) << err;
+      EXPECT_EQ(dir_.read("hold_fil"), want);
+      EXPECT_EQ(seen, want);
+    }
+  }
+}
+
 TEST_F(Routing, CodesOfNoCategoryAreNamedFirstFewWithCounts) {
   struct Case {
     std::vector<std::string> codes;  // one KEL line each, in order
