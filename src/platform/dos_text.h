@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -149,15 +148,11 @@ class DosWriter {
   // lets it go, open.
   void borrow(int fd);
   bool isOpen() const { return fd_ >= 0; }
-  // For a file fsynced once whole (a document): past its first block it is
-  // written by a thread of its own, a block of kBesideBlock bytes at a
-  // time while the caller fills the next, and its pages are sent to the
-  // disk every kWriteBehind bytes, so that the fsync finds little left to
-  // write. A failed write shows in ok() a block later, and in close().
-  // Until the next create, adopt or borrow.
-  void writeBehind();
+  // For a file fsynced once whole: its pages are sent to the disk every
+  // kWriteBehind bytes as it is written, so that the fsync finds little
+  // left to write. Until the next create, adopt or borrow.
+  void writeBehind() { writeBehind_ = true; }
   static constexpr uint64_t kWriteBehind = uint64_t{8} << 20;
-  static constexpr size_t kBesideBlock = size_t{1} << 20;
 
   // Text, with each '\n' written as CR LF.
   void write(std::string_view text);
@@ -186,22 +181,13 @@ class DosWriter {
   const std::string& error() const { return error_; }
 
  private:
-  // Writes the buffer out (`last`: nothing comes after it but the close).
-  void flushBuffer(bool last = false);
-  // With writeBehind(): the buffer handed to the writing thread, made at
-  // the first; false when there is none to be had.
-  bool handOver();
-  // Waits for the writing thread's last block and ends it.
-  void finishBeside();
-  struct Beside;
+  void flushBuffer();
   std::function<void(std::string_view)> mirror_;
   int fd_ = -1;
   bool owned_ = true;
   bool writeBehind_ = false;
   uint64_t written_ = 0;     // bytes written to fd_ since it was taken
   uint64_t behindFrom_ = 0;  // where the pages not yet sent to the disk begin
-  std::unique_ptr<Beside> beside_;
-  size_t cap_;  // buf_'s size
   char* buf_;
   size_t len_ = 0;
   std::string error_;

@@ -4,12 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <string>
-#include <thread>
 
 #include "platform/dos_text.h"
 #include "platform/file_ops.h"
@@ -241,7 +236,7 @@ LineRead DosReader::readLine(char* buf, size_t limit) {
   return r;
 }
 
-DosWriter::DosWriter() : cap_(kBlock), buf_(new char[kBlock]) {}
+DosWriter::DosWriter() : buf_(new char[kBlock]) {}
 
 DosWriter::~DosWriter() {
   std::string ignored;
@@ -294,139 +289,32 @@ void DosWriter::borrow(int fd) {
   owned_ = false;
 }
 
-struct DosWriter::Beside {
-  std::mutex lock;
-  std::condition_variable changed;
-  // Under the lock:
-  std::unique_ptr<char[]> block;  // the block handed over
-  size_t length = 0;
-  bool full = false;  // handed over and not yet written
-  bool stopping = false;
-  std::string error;  // the first failed write's reason
-  uint64_t written = 0, behindFrom = 0;
-  int fd = -1;
-  std::thread thread;
-};
-
-namespace {
-
-// Writes `length` bytes whole; the system's reason when it cannot.
-std::string writeWhole(int fd, const char* bytes, size_t length, size_t* done, bool interruptible) {
-  *done = 0;
-  while (*done < length) {
-    ssize_t n = ::write(fd, bytes + *done, length - *done);
-    if (n < 0) {
-      if (errno == EINTR && !(interruptible && pendingTermination() != 0)) continue;
-      return systemReason(errno);
-    }
-    *done += static_cast<size_t>(n);
-  }
-  return {};
-}
-
-// Only a start: the writing out goes on beside the run, and a file system
-// that cannot say is left to the fsync.
-void sendBehind(int fd, uint64_t* behindFrom, uint64_t written) {
-  if (written - *behindFrom < DosWriter::kWriteBehind) return;
-  (void)::sync_file_range(fd, static_cast<off_t>(*behindFrom),
-                          static_cast<off_t>(written - *behindFrom), SYNC_FILE_RANGE_WRITE);
-  *behindFrom = written;
-}
-
-}  // namespace
-
-void DosWriter::writeBehind() {
-  writeBehind_ = true;
-  if (cap_ < kBesideBlock && len_ == 0) {
-    char* larger = new char[kBesideBlock];
-    delete[] buf_;
-    buf_ = larger;
-    cap_ = kBesideBlock;
-  }
-}
-
-bool DosWriter::handOver() {
-  if (!beside_) {
-    try {
-      auto b = std::make_unique<Beside>();
-      b->block.reset(new char[cap_]);
-      b->fd = fd_;
-      b->written = written_;
-      b->behindFrom = behindFrom_;
-      Beside* p = b.get();
-      b->thread = threadTakingNoSignal([p] {
-        std::unique_lock<std::mutex> held(p->lock);
-        for (;;) {
-          p->changed.wait(held, [p] { return p->full || p->stopping; });
-          if (!p->full) return;
-          const bool failed = !p->error.empty();
-          held.unlock();
-          size_t done = 0;
-          std::string error = failed ? std::string() : writeWhole(p->fd, p->block.get(), p->length, &done, false);
-          uint64_t behindFrom = p->behindFrom;
-          if (error.empty() && !failed) sendBehind(p->fd, &behindFrom, p->written + done);
-          held.lock();
-          p->written += done;
-          p->behindFrom = behindFrom;
-          if (!error.empty() && p->error.empty()) p->error = std::move(error);
-          p->full = false;
-          p->changed.notify_all();
-        }
-      });
-      beside_ = std::move(b);
-    } catch (const std::exception&) {  // no thread or memory: written here
-      writeBehind_ = false;
-      return false;
-    }
-  }
-  Beside& b = *beside_;
-  std::unique_lock<std::mutex> held(b.lock);
-  b.changed.wait(held, [&b] { return !b.full; });
-  if (!b.error.empty() && error_.empty()) error_ = b.error;
-  char* filled = buf_;
-  buf_ = b.block.release();
-  b.block.reset(filled);
-  b.length = len_;
-  b.full = true;
-  held.unlock();
-  b.changed.notify_all();
-  len_ = 0;
-  return true;
-}
-
-void DosWriter::finishBeside() {
-  if (!beside_) return;
-  Beside& b = *beside_;
-  {
-    std::unique_lock<std::mutex> held(b.lock);
-    b.changed.wait(held, [&b] { return !b.full; });
-    b.stopping = true;
-  }
-  b.changed.notify_all();
-  b.thread.join();
-  if (!b.error.empty() && error_.empty()) error_ = b.error;
-  written_ = b.written;
-  behindFrom_ = b.behindFrom;
-  beside_.reset();
-}
-
-void DosWriter::flushBuffer(bool last) {
+void DosWriter::flushBuffer() {
   if (mirror_ && len_ > 0) mirror_(std::string_view(buf_, len_));
-  if (writeBehind_ && !last && error_.empty() && handOver()) return;
-  finishBeside();  // its blocks come first
   size_t done = 0;
-  if (error_.empty()) {
-    std::string reason = writeWhole(fd_, buf_, len_, &done, true);
-    if (!reason.empty()) error_ = std::move(reason);
+  while (done < len_ && error_.empty()) {
+    ssize_t n = ::write(fd_, buf_ + done, len_ - done);
+    if (n < 0) {
+      if (errno == EINTR && pendingTermination() == 0) continue;
+      error_ = systemReason(errno);
+    } else {
+      done += n;
+    }
   }
   written_ += done;
   len_ = 0;
-  if (writeBehind_ && error_.empty()) sendBehind(fd_, &behindFrom_, written_);
+  if (writeBehind_ && written_ - behindFrom_ >= kWriteBehind) {
+    // Only a start: the writing out goes on beside the run, and a file
+    // system that cannot say is left to the fsync.
+    (void)::sync_file_range(fd_, static_cast<off_t>(behindFrom_),
+                            static_cast<off_t>(written_ - behindFrom_), SYNC_FILE_RANGE_WRITE);
+    behindFrom_ = written_;
+  }
 }
 
 void DosWriter::put(char c) {
   if (fd_ < 0) return;
-  if (len_ + 2 > cap_) flushBuffer();
+  if (len_ + 2 > kBlock) flushBuffer();
   if (c == '\n') buf_[len_++] = '\r';
   buf_[len_++] = c;
 }
@@ -437,8 +325,8 @@ void DosWriter::write(std::string_view text) {
     size_t nl = text.find('\n');
     size_t seg = nl == std::string_view::npos ? text.size() : nl;
     while (seg > 0) {
-      if (len_ == cap_) flushBuffer();
-      size_t room = cap_ - len_;
+      if (len_ == kBlock) flushBuffer();
+      size_t room = kBlock - len_;
       size_t take = seg < room ? seg : room;
       memcpy(buf_ + len_, text.data(), take);
       len_ += take;
@@ -454,8 +342,8 @@ void DosWriter::write(std::string_view text) {
 void DosWriter::writeBytes(std::string_view bytes) {
   if (fd_ < 0) return;
   while (!bytes.empty()) {
-    if (len_ == cap_) flushBuffer();
-    size_t take = std::min(bytes.size(), cap_ - len_);
+    if (len_ == kBlock) flushBuffer();
+    size_t take = std::min(bytes.size(), kBlock - len_);
     memcpy(buf_ + len_, bytes.data(), take);
     len_ += take;
     bytes.remove_prefix(take);
@@ -479,7 +367,7 @@ bool DosWriter::close(std::string* err) {
     if (!error_.empty() && err) *err = error_;
     return error_.empty();
   }
-  flushBuffer(true);
+  flushBuffer();
   if (mirror_) mirror_({});
   if (owned_ && ::close(fd_) != 0 && error_.empty()) error_ = systemReason(errno);
   fd_ = -1;

@@ -214,42 +214,6 @@ TEST(DosWriter, ReportsAFullDevice) {
   EXPECT_EQ(err, "No space left on device");
 }
 
-// Written by a thread of its own past the first block: the file and the
-// mirror get every byte in order, whatever the sizes written; a write that
-// fails on that thread fails the close, as one on the caller's would.
-TEST(DosWriter, WrittenBehindIsCompleteAndInOrder) {
-  testing::TempDir dir;
-  for (const size_t blocks : {0, 1, 5}) {
-    SCOPED_TRACE(blocks);
-    DosWriter w;
-    ASSERT_TRUE(w.create(dir.file("out"), nullptr));
-    w.writeBehind();
-    std::string mirrored, expected;
-    w.setMirror([&mirrored](std::string_view b) { mirrored += b; });
-    const size_t total = blocks * DosWriter::kBesideBlock + 4321;
-    for (size_t i = 0; expected.size() < total; ++i) {
-      const std::string piece(1 + i % 997, static_cast<char>('a' + i % 26));
-      w.writeBytes(piece);
-      expected += piece;
-      if (i % 3 == 0) {
-        w.writeLeft("ab", 5);
-        expected += "ab   ";
-      }
-    }
-    std::string err;
-    ASSERT_TRUE(w.close(&err)) << err;
-    EXPECT_TRUE(dir.read("out") == expected);
-    EXPECT_TRUE(mirrored == expected);
-  }
-  DosWriter full;
-  ASSERT_TRUE(full.create("/dev/full", nullptr));
-  full.writeBehind();
-  for (int i = 0; i < 3; ++i) full.writeBytes(std::string(DosWriter::kBesideBlock, 'x'));
-  std::string err;
-  EXPECT_FALSE(full.close(&err));
-  EXPECT_EQ(err, "No space left on device");
-}
-
 TEST(DosWriter, CreateFailureGivesTheReason) {
   testing::TempDir dir;
   DosWriter w;
