@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "faults/faults_support.h"
 
 namespace kel::faults {
@@ -82,10 +88,10 @@ TEST(Outputs, DiskFullWhileWriting) {
 }
 
 // A database larger than the run holds in memory waits in a scratch file;
-// a full disk there ends the run with that one line. The counts of lines
-// left out would be of the part read so far, so they are not told.
-TEST(Outputs, DiskFullWhileTheDatabaseWaitsInAScratchFile) {
-  Board board;
+// a full disk there, or a failing read of it, ends the run with that one
+// line. On a full disk the counts of lines left out would be of the part
+// read so far, so they are not told.
+TEST(Outputs, ScratchFileThatCannotBeWrittenOrReadBack) {
   std::string kel = "NOWHERE.ZIP       10  01-15-94  a file of no category";
   kel.resize(77, ' ');
   kel += "ZZZ\r\n";
@@ -94,13 +100,51 @@ TEST(Outputs, DiskFullWhileTheDatabaseWaitsInAScratchFile) {
   line += "UTL\r\n";
   for (int i = 0; i < 100001; ++i) kel += line;
   kel += "SHORT.ZIP\r\n";
-  board.write("KEL.DAT", kel);
-  const Snapshot before = board.snapshot();
-  Launch how;
-  how.fileSizeLimit = 65536;  // room for the journal's lines
-  Outcome o = board.run(how);
-  expectErrorEnd(o, "cannot write a scratch file in the current directory: File too large");
-  EXPECT_EQ(board.snapshot(), before);
+  Launch diskFull;
+  diskFull.fileSizeLimit = 65536;  // room for the journal's lines
+  // The dynamic loader reads with pread too: a traced run finds the first
+  // of the scratch file's, then that one is made to fail.
+  testing::TempDir trace("trace");
+  Launch traced;
+  traced.wrapper = {"strace", "-qq", "-o", trace.path() + "/preads", "-e", "trace=pread64"};
+  traced.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot work under ptrace
+  {
+    Board board;
+    board.write("KEL.DAT", kel);
+    ASSERT_TRUE(board.run(traced).exited(0));
+  }
+  const std::string preads = trace.read("preads");
+  const size_t first = preads.find("\"MANY.ZIP");
+  ASSERT_NE(first, std::string::npos) << preads;
+  const auto n = std::count(preads.begin(), preads.begin() + first, '\n') + 1;
+  Launch readFails = traced;
+  readFails.wrapper = {"strace", "-qq", "-o", "/dev/null", "-e",
+                       "inject=pread64:error=EIO:when=" + std::to_string(n)};
+  // The read once done, its warnings come before the error.
+  const std::string warned =
+      "kel_lst: warning: 1 KEL line names an area code of no category: ZZZ (1)\n"
+      "kel_lst: warning: 1 KEL line too short for an area code (columns 77-79) left out: it is "
+      "record 100003 of \"KEL.DAT\"\n";
+  struct Case {
+    Launch how;
+    std::string told, message;
+  };
+  for (const Case& c : {
+           Case{diskFull, "",
+                "cannot write a scratch file in the current directory: File too large"},
+           Case{readFails, warned,
+                "cannot read back the scratch file in the current directory: " +
+                    std::string(std::strerror(EIO))},
+       }) {
+    SCOPED_TRACE(c.message);
+    Board board;
+    board.write("KEL.DAT", kel);
+    const Snapshot before = board.snapshot();
+    Outcome o = board.run(c.how);
+    EXPECT_TRUE(o.exited(1)) << o.describe();
+    EXPECT_EQ(o.err, c.told + "kel_lst: " + c.message + "\n");
+    EXPECT_EQ(board.snapshot(), before);
+  }
 }
 
 // A work file that is a link (here to a full device) is not written
