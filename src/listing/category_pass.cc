@@ -206,11 +206,14 @@ struct InFlight {
 class SideBySide {
  public:
   SideBySide(const std::vector<CategoryEntry>& entries, CategoryPassContext& ctx,
-             const std::vector<std::string>& directories, const AfterCategory& after)
+             std::vector<std::string>& directories, const AfterCategory& after, size_t atOnce,
+             const MoreDirectories& more)
       : entries_(entries),
         ctx_(ctx),
         dirs_(directories),
         after_(after),
+        atOnce_(atOnce == 0 ? directories.size() : atOnce),
+        more_(more),
         busy_(directories.size()),
         holdFds_(directories.size(), -1),
         holdLengths_(directories.size(), 0) {}
@@ -230,20 +233,18 @@ class SideBySide {
       if (interrupted()) return false;
       const Tally tally = ctx_.records.tally(i);
       const bool alone = ctx_.records.records() != 0 && ctx_.records.hasNegativeSize(i);
-      if (alone || flight_.size() == dirs_.size()) {
-        while (!flight_.empty() && (alone || flight_.size() == dirs_.size())) {
+      if (alone) {
+        while (!flight_.empty()) {
           if (!completeOldest(err)) return false;
           if (interrupted()) return false;
         }
-      }
-      if (alone) {
         const Tally before = ctx_.bbsTally;
         if (!runCategoryPass(entries_[i], i, ctx_, err) || !after_(i, before, ctx_.newFile, err)) {
           return false;
         }
         continue;
       }
-      if (!startSorter(i, tally, err)) return false;
+      if (!makeRoom(interrupted, err) || !startSorter(i, tally, err)) return false;
     }
     while (!flight_.empty()) {
       if (!completeOldest(err)) return false;
@@ -286,6 +287,35 @@ class SideBySide {
       return false;
     }
     holdLengths_[slot] = length;
+    return true;
+  }
+
+  // Room for one more sorter at work: the oldest category written once its
+  // sorter has ended; with every directory taken and the oldest still
+  // sorting, a batch of directories more while fewer than atOnce_ work,
+  // else the oldest waited for; with directories free but atOnce_ at work
+  // (only once there are more directories than that), a wait for any.
+  bool makeRoom(const std::function<bool()>& interrupted, std::string* err) {
+    while (!flight_.empty()) {
+      const bool room = ctx_.commands.running() < atOnce_;
+      const bool full = flight_.size() == dirs_.size();
+      if (room && !full) return true;
+      if (ctx_.commands.ended(flight_.front().id)) {
+        if (!completeOldest(err)) return false;
+      } else if (full && room && more_ && !exhausted_) {
+        const size_t had = dirs_.size();
+        if (!more_(&dirs_, err)) return false;
+        exhausted_ = dirs_.size() == had;
+        busy_.resize(dirs_.size(), false);
+        holdFds_.resize(dirs_.size(), -1);
+        holdLengths_.resize(dirs_.size(), 0);
+      } else if (full && !(more_ && !exhausted_)) {
+        if (!completeOldest(err)) return false;
+      } else {
+        ctx_.commands.waitForAnEnd([this] { ctx_.status.sync(); });
+      }
+      if (interrupted()) return false;
+    }
     return true;
   }
 
@@ -338,8 +368,11 @@ class SideBySide {
 
   const std::vector<CategoryEntry>& entries_;
   CategoryPassContext& ctx_;
-  const std::vector<std::string>& dirs_;
+  std::vector<std::string>& dirs_;
   const AfterCategory& after_;
+  const size_t atOnce_;  // sorters at work at a time
+  const MoreDirectories& more_;
+  bool exhausted_ = false;  // more_ gave none the last time
   std::vector<bool> busy_;
   std::deque<InFlight> flight_;
   std::vector<int> holdFds_;  // each work directory's hold file, once made
@@ -349,8 +382,9 @@ class SideBySide {
 }  // namespace
 
 bool runCategoryPasses(const std::vector<CategoryEntry>& entries, CategoryPassContext& ctx,
-                       const std::vector<std::string>& directories, const AfterCategory& after,
-                       const std::function<bool()>& interrupted, std::string* err) {
+                       std::vector<std::string>& directories, const AfterCategory& after,
+                       const std::function<bool()>& interrupted, std::string* err,
+                       size_t atOnce, const MoreDirectories& more) {
   if (directories.size() < 2 || !ctx.commands.runsSideBySide()) {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (interrupted()) return false;
@@ -361,7 +395,7 @@ bool runCategoryPasses(const std::vector<CategoryEntry>& entries, CategoryPassCo
     }
     return !interrupted();
   }
-  SideBySide passes(entries, ctx, directories, after);
+  SideBySide passes(entries, ctx, directories, after, atOnce, more);
   bool ok = passes.run(interrupted, err) && !interrupted();
   // Whatever still runs (after a failure, or a signal) is ended and waited
   // for: no sorter outlives the passes.

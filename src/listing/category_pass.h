@@ -82,8 +82,17 @@ using AfterCategory = std::function<bool(size_t category, const Tally& before,
 // the screen and `after` see the categories in Category File order, as one
 // at a time would give them. A category whose counts are shown line by
 // line runs alone. `interrupted` is asked between categories.
+// Makes more work directories, appending them to *dirs; false with the
+// reason in *err.
+using MoreDirectories = std::function<bool(std::vector<std::string>* dirs, std::string* err)>;
+
+// At most `atOnce` sorters work at a time (0: one per directory). When every
+// directory holds a category and the oldest still sorts while fewer than
+// `atOnce` work, `more` (when given) is asked for more, so that the
+// categories after a large one wait in theirs, sorted, while it sorts.
 bool runCategoryPasses(const std::vector<CategoryEntry>& entries, CategoryPassContext& ctx,
-                       const std::vector<std::string>& directories, const AfterCategory& after,
-                       const std::function<bool()>& interrupted, std::string* err);
+                       std::vector<std::string>& directories, const AfterCategory& after,
+                       const std::function<bool()>& interrupted, std::string* err,
+                       size_t atOnce = 0, const MoreDirectories& more = {});
 
 }  // namespace kel

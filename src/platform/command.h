@@ -1,6 +1,7 @@
 // Running one command line through the command interpreter and waiting for it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,17 @@ class CommandInterpreter {
     (void)whenSlow;
     return {};
   }
+  // Of the commands started and not yet finished, how many still run, and
+  // whether command `id` has ended (finish() then returns at once); each
+  // looked at once.
+  virtual size_t running() { return 0; }
+  virtual bool ended(int id) {
+    (void)id;
+    return true;
+  }
+  // Waits until one more of them has ended (or a termination signal came);
+  // `whenSlow` as for runOffTerminal.
+  virtual void waitForAnEnd(const std::function<void()>& whenSlow) { (void)whenSlow; }
   // Ends every command still running (SIGTERM to its process group) and
   // waits for each: no program is left behind.
   virtual void abandonAll() {}
@@ -115,6 +127,9 @@ class ShellInterpreter : public CommandInterpreter {
   bool runsSideBySide() const override { return true; }
   int start(const std::string& command, const std::string& directory) override;
   CommandResult finish(int id, const std::function<void()>& whenSlow) override;
+  size_t running() override;
+  bool ended(int id) override;
+  void waitForAnEnd(const std::function<void()>& whenSlow) override;
   void abandonAll() override;
 
  private:
@@ -152,6 +167,9 @@ class ShellInterpreter : public CommandInterpreter {
   // Takes child `c`'s process once its start is made: false when it is
   // still being made and `wait` is false.
   bool settle(Child& c, bool wait);
+  void pollIfChanged();
+  bool polled_ = false;
+  int polledAt_ = 0;  // childSignalsSeen() at the last look
 
   std::string helperDir_;
   std::string path_;  // the PATH given to the child

@@ -575,6 +575,58 @@ CommandResult ShellInterpreter::finish(int id, const std::function<void()>& when
   return r;
 }
 
+// Looked at again only when a child has changed since the last look: the
+// run asks once per category, with dozens of commands out.
+void ShellInterpreter::pollIfChanged() {
+  const int seen = childSignalsSeen();
+  if (polled_ && seen == polledAt_) return;
+  polled_ = true;
+  polledAt_ = seen;
+  SignalsHeld held;
+  pollChildren();
+}
+
+size_t ShellInterpreter::running() {
+  pollIfChanged();
+  return static_cast<size_t>(
+      std::count_if(children_.begin(), children_.end(), [](const Child& c) { return !c.ended; }));
+}
+
+bool ShellInterpreter::ended(int id) {
+  pollIfChanged();
+  auto it = std::find_if(children_.begin(), children_.end(), [id](const Child& c) { return c.id == id; });
+  return it == children_.end() || it->ended;
+}
+
+void ShellInterpreter::waitForAnEnd(const std::function<void()>& whenSlow) {
+  auto endedNow = [this] {
+    return std::count_if(children_.begin(), children_.end(), [](const Child& c) { return c.ended; });
+  };
+  Patience patience(whenSlow ? &whenSlow : nullptr);
+  SignalsHeld held;
+  pollChildren();
+  const auto before = endedNow();
+  for (;;) {
+    if (endedNow() > before || endedNow() == static_cast<std::ptrdiff_t>(children_.size()) ||
+        pendingTermination() != 0) {
+      return;
+    }
+    int limit;
+    if (patience.waitLimit(held, &limit)) {
+      std::vector<pollfd> fds;
+      for (const Child& c : children_) {
+        if (c.errFd >= 0) fds.push_back({c.errFd, POLLIN, 0});
+      }
+      if (fds.empty()) {
+        held.waitForSignal(limit);
+      } else {
+        held.waitReadable(fds.data(), fds.size(), limit);
+      }
+    }
+    pollChildren();
+  }
+}
+
 void ShellInterpreter::abandonAll() {
   if (children_.empty()) return;
   for (Child& c : children_) settle(c, true);

@@ -22,6 +22,8 @@ namespace kel {
 namespace detail {
 // Set by the handlers; read on every record, so the read is inline.
 extern volatile std::sig_atomic_t caughtSignal;
+// Counted by the SIGCHLD handler.
+extern volatile std::sig_atomic_t childSignals;
 }  // namespace detail
 
 void installTerminationHandlers();
@@ -81,6 +83,9 @@ std::thread threadTakingNoSignal(F&& f) {
 // Makes SIGCHLD come for children that end or stop, also when the program
 // was started with it ignored (children would then vanish unwaited).
 void watchChildren();
+// How many times SIGCHLD has come since watchChildren(), wrapping: the same
+// number twice means no child changed in between.
+inline int childSignalsSeen() { return detail::childSignals; }
 
 // After the orderly end: ends the process by the same signal, so the caller
 // (a shell, cron) sees how it ended. (No core file for SIGQUIT: the board's

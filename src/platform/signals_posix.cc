@@ -11,6 +11,7 @@ namespace kel {
 
 namespace detail {
 volatile std::sig_atomic_t caughtSignal = 0;
+volatile std::sig_atomic_t childSignals = 0;
 }  // namespace detail
 
 namespace {
@@ -24,8 +25,9 @@ void record(int sig) {
   if (caughtSignal == 0) caughtSignal = sig;
 }
 
-// Only so that SIGCHLD ends a wait; waitpid tells what happened.
-void childChanged(int) {}
+// So that SIGCHLD ends a wait, and tells that one came; waitpid tells what
+// happened.
+void childChanged(int) { detail::childSignals = detail::childSignals + 1; }
 }  // namespace
 
 void installTerminationHandlers() {

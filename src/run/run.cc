@@ -24,6 +24,11 @@ namespace kel {
 
 namespace {
 
+// Work directories for each sorter at work at a time, at most: made a batch
+// at a time while the oldest category still sorts, so that the smaller
+// ones after a large one are sorted meanwhile.
+constexpr size_t kWorkDirectoriesPerSorter = 8;
+
 class Run {
  public:
   Run(const RunOptions& options, RunEnvironment& env, RunReport* report, RunSummary* summary)
@@ -328,8 +333,20 @@ class Run {
       tellCategoryDone(entries[i], before);
       return true;
     };
-    bool ok = runCategoryPasses(
-        entries, ctx, dirs, after, [this] { return interrupted(); }, &report_->error);
+    // A batch more at a time, up to kWorkDirectoriesPerSorter for each
+    // sorter at work at a time.
+    auto more = [this](std::vector<std::string>* made, std::string* err) {
+      const size_t most = std::min(jobs_ * kWorkDirectoriesPerSorter, inputs_.categories.entries.size());
+      const size_t count = std::min(jobs_, most - std::min(most, made->size()));
+      if (count == 0) return true;
+      if (!addWorkDirectories(made, count)) {
+        *err = report_->error;
+        return false;
+      }
+      return true;
+    };
+    bool ok = runCategoryPasses(entries, ctx, dirs, after, [this] { return interrupted(); },
+                                &report_->error, jobs_, more);
     // Their files go now; the journal takes whatever is left.
     for (const std::string& dir : dirs) {
       removeFile(dir + "/" + kHoldFile);
@@ -340,18 +357,26 @@ class Run {
   }
 
   // With more than one job: a work directory for each sorter at work at a
-  // time, named in the journal before it is made.
+  // time to begin with.
   bool makeWorkDirectories(std::vector<std::string>* dirs) {
     size_t jobs = options_.jobs > 0 ? static_cast<size_t>(options_.jobs) : usableProcessors();
     jobs = std::min(jobs, inputs_.categories.entries.size());
     if (jobs < 2 || !env_.commands.runsSideBySide()) return true;
+    jobs_ = jobs;
+    return addWorkDirectories(dirs, jobs);
+  }
+
+  // `count` work directories more, numbered on from the last, named in the
+  // journal before they are made.
+  bool addWorkDirectories(std::vector<std::string>* dirs, size_t count) {
+    std::vector<std::string> fresh;
     std::vector<JournalEntry> made;
-    for (size_t i = 1; i <= jobs; ++i) {
-      dirs->push_back(std::string(kWorkDirectoryPrefix) + std::to_string(i));
-      made.push_back({JournalEntry::Kind::kWorkDirectory, dirs->back(), ""});
+    for (size_t i = dirs->size() + 1; fresh.size() < count; ++i) {
+      fresh.push_back(std::string(kWorkDirectoryPrefix) + std::to_string(i));
+      made.push_back({JournalEntry::Kind::kWorkDirectory, fresh.back(), ""});
       // What stands there is not the run's: the journal would take it away.
-      if (pathExists(dirs->back())) {
-        report_->error = "cannot create: " + quoteName(dirs->back()) + ": " + systemReason(EEXIST);
+      if (pathExists(fresh.back())) {
+        report_->error = "cannot create: " + quoteName(fresh.back()) + ": " + systemReason(EEXIST);
         return false;
       }
     }
@@ -359,15 +384,17 @@ class Run {
       report_->error = "cannot write: " + quoteName(journal_.path()) + ": " + report_->error;
       return false;
     }
-    for (const std::string& dir : *dirs) {
+    for (const std::string& dir : fresh) {
       std::string reason;
       if (!makePrivateDirectory(dir, &reason)) {
         report_->error = "cannot create: " + quoteName(dir) + ": " + reason;
         return false;
       }
+      dirs->push_back(dir);
     }
     return true;
   }
+
 
   void tellCategoryDone(const CategoryEntry& entry, const Tally& before) {
     ++categoriesDone_;
@@ -396,6 +423,7 @@ class Run {
   DosWriter hold_;
   Tally bbsTally_;
   int64_t categoriesDone_ = 0;
+  size_t jobs_ = 0;  // sorters at work at a time, with work directories
   bool checking_ = false;  // --check: read everything, write nothing
   // What the run is doing, for the line that tells it ran out of memory.
   static constexpr const char* kReadingInputs = "reading the inputs";

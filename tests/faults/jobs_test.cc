@@ -3,8 +3,10 @@
 // on one of many categories; no work directory stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ std::string withoutStamp(std::string text) {
     text.erase(at, text.find('\r', at) - at);
   }
   return text;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
 }
 
 // The board's documents after a run with `jobs`.
@@ -42,14 +53,9 @@ std::map<std::string, std::string> documentsOf(const fs::path& from, const char*
   return docs;
 }
 
-TEST(Jobs, SideBySideWritesWhatOneAtATimeWrites) {
-  std::vector<fs::path> boards;
-  for (const auto& e : fs::directory_iterator(fs::path(KEL_TEST_DATA) / "run" / "golden")) {
-    if (fs::exists(e.path() / "board" / "kel_lst.cfg")) boards.push_back(e.path() / "board");
-  }
-  // 40 categories, two of them over 700 files, one with a negative size.
-  testing::TempDir scratch("many");
-  const fs::path many = scratch.path();
+// A board of 40 categories, two of them over 700 files, one with a
+// negative size.
+void writeManyAreas(const fs::path& many) {
   std::string cats, kel;
   for (int c = 0; c < 40; ++c) {
     char code[4];
@@ -67,6 +73,16 @@ TEST(Jobs, SideBySideWritesWhatOneAtATimeWrites) {
   writeFile(many / "KEL.DAT", kel);
   writeFile(many / "kel_lst.cfg",
             "Many Areas BBS\r\nCATS.DAT\r\nKEL.DAT\r\nMLIST.TXT\r\nMLIST\r\nz\r\nn\r\nBLT1.TXT\r\nAD.TXT\r\n");
+}
+
+TEST(Jobs, SideBySideWritesWhatOneAtATimeWrites) {
+  std::vector<fs::path> boards;
+  for (const auto& e : fs::directory_iterator(fs::path(KEL_TEST_DATA) / "run" / "golden")) {
+    if (fs::exists(e.path() / "board" / "kel_lst.cfg")) boards.push_back(e.path() / "board");
+  }
+  testing::TempDir scratch("many");
+  const fs::path many = scratch.path();
+  writeManyAreas(many);
   boards.push_back(many);
   ASSERT_GE(boards.size(), 10u);
   for (const fs::path& b : boards) {
@@ -75,6 +91,55 @@ TEST(Jobs, SideBySideWritesWhatOneAtATimeWrites) {
     EXPECT_EQ(documentsOf(b, "3"), one);
     EXPECT_EQ(documentsOf(b, "64"), one);
   }
+}
+
+// A large category whose sort takes long holds up none of the smaller ones
+// after it: while it sorts, work directories are made a batch at a time
+// (up to eight for each sorter at work) and theirs are sorted; never more
+// sorters at work at a time than -j says; the documents are those of one
+// category at a time, and no work directory stays.
+TEST(Jobs, ASlowSortHoldsUpNoneOfTheCategoriesAfterIt) {
+  testing::TempDir scratch("many");
+  writeManyAreas(scratch.path());
+  const auto one = documentsOf(scratch.path(), "1");
+  Board board;
+  for (const auto& e : fs::directory_iterator(board.dir())) fs::remove_all(e.path());
+  fs::copy(scratch.path(), board.dir(), fs::copy_options::recursive);
+  const fs::path log = board.dir().parent_path() / "sorters";
+  fs::create_directories(log / "at-work");
+  // Each sorter notes where it works and how many work at that moment: its
+  // mark stands only while it runs.
+  const std::string track = "touch " + (log / "at-work").string() + "/$$; ls " +
+                            (log / "at-work").string() + " | wc -l >> " + (log / "counts").string() +
+                            "; pwd >> " + (log / "dirs").string() + "; ";
+  const std::string done = "; rc=$?; rm -f " + (log / "at-work").string() + "/$$; exit $rc";
+  const fs::path helpers(KEL_HELPER_DIR);
+  board.replaceHelper("qsort.exe", track + "sleep 0.5; " + (helpers / "qsort.exe").string() + " \"$@\"" + done);
+  board.replaceHelper("sort.exe", track + (helpers / "sort.exe").string() + done);
+  Launch how;
+  how.args = {"-j", "2"};
+  Outcome o = board.run(how);
+  ASSERT_TRUE(o.exited(0)) << o.describe();
+  std::map<std::string, std::string> docs;
+  for (const auto& [name, bytes] : board.snapshot()) {
+    if (fs::exists(fs::path(scratch.path()) / name) || name.ends_with(".ZIP")) continue;
+    docs[name] = withoutStamp(bytes);
+  }
+  docs["(stderr)"] = o.err;
+  EXPECT_EQ(docs, one);
+  EXPECT_TRUE(leftovers(board.snapshot()).empty());
+  int most = 0;
+  for (const std::string& n : linesOf(readFile(log / "counts"))) most = std::max(most, std::stoi(n));
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, 2);
+  int highest = 0;
+  for (const std::string& d : linesOf(readFile(log / "dirs"))) {
+    const size_t at = d.rfind("kel_lst.work.");
+    ASSERT_NE(at, std::string::npos) << d;
+    highest = std::max(highest, std::stoi(d.substr(at + 13)));
+  }
+  EXPECT_GT(highest, 2);
+  EXPECT_LE(highest, 16);
 }
 
 // On a terminal, a large category's sorter that says a word on standard

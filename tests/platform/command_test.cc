@@ -65,6 +65,21 @@ TEST(ShellInterpreter, CommandsSideBySideEachReportTheirOwn) {
   }
 }
 
+// What is still at work, without waiting for the oldest: one that ends is
+// seen at the next look, and a wait for any end returns at the first.
+TEST(ShellInterpreter, TellsWhichCommandsSideBySideStillWork) {
+  testing::TempDir dir;
+  ShellInterpreter sh(dir.path());
+  const int slow = sh.start("sleep 30", dir.path());  // ended by abandonAll()
+  const int quick = sh.start("true", dir.path());
+  while (!sh.ended(quick)) sh.waitForAnEnd({});
+  EXPECT_FALSE(sh.ended(slow));
+  EXPECT_EQ(sh.running(), 1u);
+  EXPECT_TRUE(sh.finish(quick, {}).succeeded());
+  sh.abandonAll();
+  EXPECT_EQ(sh.running(), 0u);
+}
+
 // Whatever the install layout, the helpers are found from the program's own
 // directory (here the test binary's), never from the current one.
 // A command kept off the terminal: the caller is told once that it takes a
