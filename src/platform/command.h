@@ -14,6 +14,8 @@
 
 namespace kel {
 
+class SignalsHeld;
+
 struct CommandResult {
   bool started = false;  // false: the interpreter could not be started
   int exitStatus = -1;   // the command's exit status (0 to 255) when it exited
@@ -168,6 +170,10 @@ class ShellInterpreter : public CommandInterpreter {
   // still being made and `wait` is false.
   bool settle(Child& c, bool wait);
   void pollIfChanged();
+  // Until a child's pipe has something to read, a signal comes (a child
+  // changed, or a termination signal) or `limit` milliseconds pass (-1:
+  // no limit).
+  void waitForAChange(SignalsHeld& held, int limit);
   bool polled_ = false;
   int polledAt_ = 0;  // childSignalsSeen() at the last look
 

@@ -539,6 +539,18 @@ void ShellInterpreter::pollChildren() {
   }
 }
 
+void ShellInterpreter::waitForAChange(SignalsHeld& held, int limit) {
+  std::vector<pollfd> fds;
+  for (const Child& c : children_) {
+    if (c.errFd >= 0) fds.push_back({c.errFd, POLLIN, 0});
+  }
+  if (fds.empty()) {
+    held.waitForSignal(limit);
+  } else {
+    held.waitReadable(fds.data(), fds.size(), limit);
+  }
+}
+
 CommandResult ShellInterpreter::finish(int id, const std::function<void()>& whenSlow) {
   auto find = [this, id] {
     return std::find_if(children_.begin(), children_.end(), [id](const Child& c) { return c.id == id; });
@@ -552,16 +564,7 @@ CommandResult ShellInterpreter::finish(int id, const std::function<void()>& when
       pollChildren();
       if (find()->ended) break;
       int limit;
-      if (!patience.waitLimit(held, &limit)) continue;
-      std::vector<pollfd> fds;
-      for (const Child& c : children_) {
-        if (c.errFd >= 0) fds.push_back({c.errFd, POLLIN, 0});
-      }
-      if (fds.empty()) {
-        held.waitForSignal(limit);
-      } else {
-        held.waitReadable(fds.data(), fds.size(), limit);
-      }
+      if (patience.waitLimit(held, &limit)) waitForAChange(held, limit);
     }
   }
   auto it = find();
@@ -612,17 +615,7 @@ void ShellInterpreter::waitForAnEnd(const std::function<void()>& whenSlow) {
       return;
     }
     int limit;
-    if (patience.waitLimit(held, &limit)) {
-      std::vector<pollfd> fds;
-      for (const Child& c : children_) {
-        if (c.errFd >= 0) fds.push_back({c.errFd, POLLIN, 0});
-      }
-      if (fds.empty()) {
-        held.waitForSignal(limit);
-      } else {
-        held.waitReadable(fds.data(), fds.size(), limit);
-      }
-    }
+    if (patience.waitLimit(held, &limit)) waitForAChange(held, limit);
     pollChildren();
   }
 }
