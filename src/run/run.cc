@@ -339,7 +339,7 @@ class Run {
       const size_t most = std::min(jobs_ * kWorkDirectoriesPerSorter, inputs_.categories.entries.size());
       const size_t count = std::min(jobs_, most - std::min(most, made->size()));
       if (count == 0) return true;
-      if (!addWorkDirectories(made, count)) {
+      if (!addWorkDirectories(made, count, true)) {
         *err = report_->error;
         return false;
       }
@@ -367,19 +367,24 @@ class Run {
   }
 
   // `count` work directories more, numbered on from the last, named in the
-  // journal before they are made.
-  bool addWorkDirectories(std::vector<std::string>* dirs, size_t count) {
+  // journal before they are made. What stands at a name is not the run's
+  // (the journal would take it away): the run ends, or, when `ahead`
+  // (directories beyond one per sorter, which the run can do without),
+  // makes none from that name on.
+  bool addWorkDirectories(std::vector<std::string>* dirs, size_t count, bool ahead = false) {
     std::vector<std::string> fresh;
     std::vector<JournalEntry> made;
     for (size_t i = dirs->size() + 1; fresh.size() < count; ++i) {
-      fresh.push_back(std::string(kWorkDirectoryPrefix) + std::to_string(i));
-      made.push_back({JournalEntry::Kind::kWorkDirectory, fresh.back(), ""});
-      // What stands there is not the run's: the journal would take it away.
-      if (pathExists(fresh.back())) {
-        report_->error = "cannot create: " + quoteName(fresh.back()) + ": " + systemReason(EEXIST);
+      const std::string name = std::string(kWorkDirectoryPrefix) + std::to_string(i);
+      if (pathExists(name)) {
+        if (ahead) break;
+        report_->error = "cannot create: " + quoteName(name) + ": " + systemReason(EEXIST);
         return false;
       }
+      fresh.push_back(name);
+      made.push_back({JournalEntry::Kind::kWorkDirectory, name, ""});
     }
+    if (fresh.empty()) return true;
     if (!journal_.record(made, &report_->error)) {
       report_->error = "cannot write: " + quoteName(journal_.path()) + ": " + report_->error;
       return false;

@@ -63,9 +63,11 @@ void writeManyAreas(const fs::path& many) {
     cats += "\"AREA" + std::to_string(c) + "\",\"" + code + "\",\"Area number " + std::to_string(c) + "\"\r\n";
     const int files = c == 3 || c == 17 ? 900 : 1 + c % 7;
     for (int f = files; f > 0; --f) {
-      char line[128];
-      std::snprintf(line, sizeof line, "F%05d%02d.ZIP %8d  01-15-94  File %d of area %-20d%s\r\n", f, c,
-                    c == 9 && f == 1 ? -500 : f * 37 + c, f, c, code);
+      // The listing text in 77 columns, the code in the last three.
+      char text[96], line[96];
+      std::snprintf(text, sizeof text, "F%05d%02d.ZIP %8d  01-15-94  File %d of area %d", f, c,
+                    c == 9 && f == 1 ? -500 : f * 37 + c, f, c);
+      std::snprintf(line, sizeof line, "%-77.77s%s\r\n", text, code);
       kel += line;
     }
   }
@@ -73,6 +75,27 @@ void writeManyAreas(const fs::path& many) {
   writeFile(many / "KEL.DAT", kel);
   writeFile(many / "kel_lst.cfg",
             "Many Areas BBS\r\nCATS.DAT\r\nKEL.DAT\r\nMLIST.TXT\r\nMLIST\r\nz\r\nn\r\nBLT1.TXT\r\nAD.TXT\r\n");
+}
+
+// A board of 30 categories, the third of 800 files (its sorter the large
+// one), the others of a few.
+void writeOneLargeArea(const fs::path& dir) {
+  std::string cats, kel;
+  for (int c = 0; c < 30; ++c) {
+    char code[4];
+    std::snprintf(code, sizeof code, "A%02d", c);
+    cats += "\"AREA" + std::to_string(c) + "\",\"" + code + "\",\"Area " + std::to_string(c) + "\"\r\n";
+    for (int f = c == 2 ? 800 : 1 + c % 5; f > 0; --f) {
+      char text[96], line[96];
+      std::snprintf(text, sizeof text, "F%05d.ZIP %8d  01-15-94  File %d of area %d", f, f * 37 + c, f, c);
+      std::snprintf(line, sizeof line, "%-77.77s%s\r\n", text, code);
+      kel += line;
+    }
+  }
+  writeFile(dir / "CATS.DAT", cats);
+  writeFile(dir / "KEL.DAT", kel);
+  writeFile(dir / "kel_lst.cfg",
+            "One Large Area BBS\r\nCATS.DAT\r\nKEL.DAT\r\nMLIST.TXT\r\nMLIST\r\nn\r\nn\r\nBLT1.TXT\r\nAD.TXT\r\n");
 }
 
 TEST(Jobs, SideBySideWritesWhatOneAtATimeWrites) {
@@ -97,49 +120,65 @@ TEST(Jobs, SideBySideWritesWhatOneAtATimeWrites) {
 // after it: while it sorts, work directories are made a batch at a time
 // (up to eight for each sorter at work) and theirs are sorted; never more
 // sorters at work at a time than -j says; the documents are those of one
-// category at a time, and no work directory stays.
+// category at a time, and no work directory stays. A name taken by another
+// (a directory planted at the fifth) ends the batches there, the planted
+// one untouched.
 TEST(Jobs, ASlowSortHoldsUpNoneOfTheCategoriesAfterIt) {
-  testing::TempDir scratch("many");
-  writeManyAreas(scratch.path());
+  testing::TempDir scratch("large");
+  writeOneLargeArea(scratch.path());
   const auto one = documentsOf(scratch.path(), "1");
-  Board board;
-  for (const auto& e : fs::directory_iterator(board.dir())) fs::remove_all(e.path());
-  fs::copy(scratch.path(), board.dir(), fs::copy_options::recursive);
-  const fs::path log = board.dir().parent_path() / "sorters";
-  fs::create_directories(log / "at-work");
-  // Each sorter notes where it works and how many work at that moment: its
-  // mark stands only while it runs.
-  const std::string track = "touch " + (log / "at-work").string() + "/$$; ls " +
-                            (log / "at-work").string() + " | wc -l >> " + (log / "counts").string() +
-                            "; pwd >> " + (log / "dirs").string() + "; ";
-  const std::string done = "; rc=$?; rm -f " + (log / "at-work").string() + "/$$; exit $rc";
-  const fs::path helpers(KEL_HELPER_DIR);
-  board.replaceHelper("qsort.exe", track + "sleep 0.5; " + (helpers / "qsort.exe").string() + " \"$@\"" + done);
-  board.replaceHelper("sort.exe", track + (helpers / "sort.exe").string() + done);
-  Launch how;
-  how.args = {"-j", "2"};
-  Outcome o = board.run(how);
-  ASSERT_TRUE(o.exited(0)) << o.describe();
-  std::map<std::string, std::string> docs;
-  for (const auto& [name, bytes] : board.snapshot()) {
-    if (fs::exists(fs::path(scratch.path()) / name) || name.ends_with(".ZIP")) continue;
-    docs[name] = withoutStamp(bytes);
+  for (const bool planted : {false, true}) {
+    SCOPED_TRACE(planted ? "kel_lst.work.5 planted" : "nothing planted");
+    Board board;
+    for (const auto& e : fs::directory_iterator(board.dir())) fs::remove_all(e.path());
+    fs::copy(scratch.path(), board.dir(), fs::copy_options::recursive);
+    const fs::path theirs = board.dir() / "kel_lst.work.5";
+    if (planted) {
+      fs::create_directory(theirs);
+      writeFile(theirs / "keep", "mine");
+    }
+    const fs::path log = board.dir().parent_path() / "sorters";
+    fs::remove_all(log);
+    fs::create_directories(log / "at-work");
+    // Each sorter notes where it works and how many work at that moment:
+    // its mark stands only while it runs.
+    const std::string track = "touch " + (log / "at-work").string() + "/$$; ls " +
+                              (log / "at-work").string() + " | wc -l >> " + (log / "counts").string() +
+                              "; pwd >> " + (log / "dirs").string() + "; ";
+    const std::string done = "; rc=$?; rm -f " + (log / "at-work").string() + "/$$; exit $rc";
+    const fs::path helpers(KEL_HELPER_DIR);
+    board.replaceHelper("qsort.exe",
+                        track + "sleep 1; " + (helpers / "qsort.exe").string() + " \"$@\"" + done);
+    board.replaceHelper("sort.exe", track + (helpers / "sort.exe").string() + done);
+    Launch how;
+    how.args = {"-j", "2"};
+    Outcome o = board.run(how);
+    ASSERT_TRUE(o.exited(0)) << o.describe();
+    if (planted) {
+      EXPECT_EQ(readFile(theirs / "keep"), "mine");
+      fs::remove_all(theirs);
+    }
+    std::map<std::string, std::string> docs;
+    for (const auto& [name, bytes] : board.snapshot()) {
+      if (fs::exists(fs::path(scratch.path()) / name) || name.ends_with(".ZIP")) continue;
+      docs[name] = withoutStamp(bytes);
+    }
+    docs["(stderr)"] = o.err;
+    EXPECT_EQ(docs, one);
+    EXPECT_TRUE(leftovers(board.snapshot()).empty());
+    int most = 0;
+    for (const std::string& n : linesOf(readFile(log / "counts"))) most = std::max(most, std::stoi(n));
+    EXPECT_GE(most, 1);
+    EXPECT_LE(most, 2);
+    int highest = 0;
+    for (const std::string& d : linesOf(readFile(log / "dirs"))) {
+      const size_t at = d.rfind("kel_lst.work.");
+      ASSERT_NE(at, std::string::npos) << d;
+      highest = std::max(highest, std::stoi(d.substr(at + 13)));
+    }
+    EXPECT_GT(highest, 2);
+    EXPECT_LE(highest, planted ? 4 : 16);
   }
-  docs["(stderr)"] = o.err;
-  EXPECT_EQ(docs, one);
-  EXPECT_TRUE(leftovers(board.snapshot()).empty());
-  int most = 0;
-  for (const std::string& n : linesOf(readFile(log / "counts"))) most = std::max(most, std::stoi(n));
-  EXPECT_GE(most, 1);
-  EXPECT_LE(most, 2);
-  int highest = 0;
-  for (const std::string& d : linesOf(readFile(log / "dirs"))) {
-    const size_t at = d.rfind("kel_lst.work.");
-    ASSERT_NE(at, std::string::npos) << d;
-    highest = std::max(highest, std::stoi(d.substr(at + 13)));
-  }
-  EXPECT_GT(highest, 2);
-  EXPECT_LE(highest, 16);
 }
 
 // On a terminal, a large category's sorter that says a word on standard
