@@ -579,8 +579,14 @@ CommandResult ShellInterpreter::finish(int id, const std::function<void()>& when
 }
 
 // Looked at again only when a child has changed since the last look: the
-// run asks once per category, with dozens of commands out.
+// run asks once per category, with dozens of commands out. Starts made
+// meanwhile are taken first: one that failed has ended, without a signal.
+// (One that ended before it was taken is seen at the next look, or by a
+// wait, which takes every start first.)
 void ShellInterpreter::pollIfChanged() {
+  for (Child& c : children_) {
+    if (c.pending) settle(c, false);
+  }
   const int seen = childSignalsSeen();
   if (polled_ && seen == polledAt_) return;
   polled_ = true;
@@ -606,9 +612,17 @@ void ShellInterpreter::waitForAnEnd(const std::function<void()>& whenSlow) {
     return std::count_if(children_.begin(), children_.end(), [](const Child& c) { return c.ended; });
   };
   Patience patience(whenSlow ? &whenSlow : nullptr);
+  const auto before = endedNow();
+  // The starts made are taken (one that failed has ended). With none of
+  // them still at work, the rest are waited for too: only a child's end
+  // sends the signal that ends the wait.
+  for (Child& c : children_) settle(c, false);
+  if (std::none_of(children_.begin(), children_.end(),
+                   [](const Child& c) { return !c.pending && !c.ended; })) {
+    for (Child& c : children_) settle(c, true);
+  }
   SignalsHeld held;
   pollChildren();
-  const auto before = endedNow();
   for (;;) {
     if (endedNow() > before || endedNow() == static_cast<std::ptrdiff_t>(children_.size()) ||
         pendingTermination() != 0) {

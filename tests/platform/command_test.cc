@@ -78,6 +78,12 @@ TEST(ShellInterpreter, TellsWhichCommandsSideBySideStillWork) {
   EXPECT_TRUE(sh.finish(quick, {}).succeeded());
   sh.abandonAll();
   EXPECT_EQ(sh.running(), 0u);
+  // Starts that fail end too, though no child ever ends to say so.
+  std::vector<int> failed;
+  for (int i = 0; i < 50; ++i) failed.push_back(sh.start("true", dir.file("none")));
+  sh.waitForAnEnd({});
+  EXPECT_EQ(sh.running(), 0u);
+  for (const int id : failed) EXPECT_FALSE(sh.finish(id, {}).started);
 }
 
 // Whatever the install layout, the helpers are found from the program's own
