@@ -299,17 +299,18 @@ class SideBySide {
     while (!flight_.empty()) {
       const bool room = ctx_.commands.running() < atOnce_;
       const bool full = flight_.size() == dirs_.size();
+      const bool canGrow = more_ && !exhausted_;
       if (room && !full) return true;
       if (ctx_.commands.ended(flight_.front().id)) {
         if (!completeOldest(err)) return false;
-      } else if (full && room && more_ && !exhausted_) {
+      } else if (full && room && canGrow) {
         const size_t had = dirs_.size();
         if (!more_(&dirs_, err)) return false;
         exhausted_ = dirs_.size() == had;
         busy_.resize(dirs_.size(), false);
         holdFds_.resize(dirs_.size(), -1);
         holdLengths_.resize(dirs_.size(), 0);
-      } else if (full && !(more_ && !exhausted_)) {
+      } else if (full && !canGrow) {
         if (!completeOldest(err)) return false;
       } else {
         ctx_.commands.waitForAnEnd([this] { ctx_.status.sync(); });

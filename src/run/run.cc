@@ -400,7 +400,6 @@ class Run {
     return true;
   }
 
-
   void tellCategoryDone(const CategoryEntry& entry, const Tally& before) {
     ++categoriesDone_;
     if (!env_.categoryDone) return;
