@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -34,6 +35,19 @@ std::vector<std::string> linesOf(const std::string& text) {
   return out;
 }
 
+// What a run made of the board copied from `from`: its documents and what
+// it said.
+std::map<std::string, std::string> documentsMade(const Board& board, const Outcome& o,
+                                                 const fs::path& from) {
+  std::map<std::string, std::string> docs;
+  for (const auto& [name, bytes] : board.snapshot()) {
+    if (fs::exists(from / name) || name.ends_with(".ZIP")) continue;
+    docs[name] = withoutStamp(bytes);
+  }
+  docs["(stderr)"] = o.err;
+  return docs;
+}
+
 // The board's documents after a run with `jobs`.
 std::map<std::string, std::string> documentsOf(const fs::path& from, const char* jobs) {
   Board board;
@@ -44,50 +58,23 @@ std::map<std::string, std::string> documentsOf(const fs::path& from, const char*
   Outcome o = board.run(how);
   EXPECT_TRUE(o.exited(0)) << o.describe();
   EXPECT_TRUE(leftovers(board.snapshot()).empty());
-  std::map<std::string, std::string> docs;
-  for (const auto& [name, bytes] : board.snapshot()) {
-    if (fs::exists(from / name) || name.ends_with(".ZIP")) continue;
-    docs[name] = withoutStamp(bytes);
-  }
-  docs["(stderr)"] = o.err;
-  return docs;
+  return documentsMade(board, o, from);
 }
 
-// A board of 40 categories, two of them over 700 files, one with a
-// negative size.
-void writeManyAreas(const fs::path& many) {
+// A board of `areas` categories of filesIn(area) files each, the listing
+// text in 77 columns and the code in the last three; the first file of
+// area `negative` has a negative size.
+void writeAreas(const fs::path& dir, int areas, const std::function<int(int area)>& filesIn,
+                int negative = -1) {
   std::string cats, kel;
-  for (int c = 0; c < 40; ++c) {
+  for (int c = 0; c < areas; ++c) {
     char code[4];
     std::snprintf(code, sizeof code, "C%02d", c);
     cats += "\"AREA" + std::to_string(c) + "\",\"" + code + "\",\"Area number " + std::to_string(c) + "\"\r\n";
-    const int files = c == 3 || c == 17 ? 900 : 1 + c % 7;
-    for (int f = files; f > 0; --f) {
-      // The listing text in 77 columns, the code in the last three.
+    for (int f = filesIn(c); f > 0; --f) {
       char text[96], line[96];
       std::snprintf(text, sizeof text, "F%05d%02d.ZIP %8d  01-15-94  File %d of area %d", f, c,
-                    c == 9 && f == 1 ? -500 : f * 37 + c, f, c);
-      std::snprintf(line, sizeof line, "%-77.77s%s\r\n", text, code);
-      kel += line;
-    }
-  }
-  writeFile(many / "CATS.DAT", cats);
-  writeFile(many / "KEL.DAT", kel);
-  writeFile(many / "kel_lst.cfg",
-            "Many Areas BBS\r\nCATS.DAT\r\nKEL.DAT\r\nMLIST.TXT\r\nMLIST\r\nz\r\nn\r\nBLT1.TXT\r\nAD.TXT\r\n");
-}
-
-// A board of 30 categories, the third of 800 files (its sorter the large
-// one), the others of a few.
-void writeOneLargeArea(const fs::path& dir) {
-  std::string cats, kel;
-  for (int c = 0; c < 30; ++c) {
-    char code[4];
-    std::snprintf(code, sizeof code, "A%02d", c);
-    cats += "\"AREA" + std::to_string(c) + "\",\"" + code + "\",\"Area " + std::to_string(c) + "\"\r\n";
-    for (int f = c == 2 ? 800 : 1 + c % 5; f > 0; --f) {
-      char text[96], line[96];
-      std::snprintf(text, sizeof text, "F%05d.ZIP %8d  01-15-94  File %d of area %d", f, f * 37 + c, f, c);
+                    c == negative && f == 1 ? -500 : f * 37 + c, f, c);
       std::snprintf(line, sizeof line, "%-77.77s%s\r\n", text, code);
       kel += line;
     }
@@ -95,7 +82,18 @@ void writeOneLargeArea(const fs::path& dir) {
   writeFile(dir / "CATS.DAT", cats);
   writeFile(dir / "KEL.DAT", kel);
   writeFile(dir / "kel_lst.cfg",
-            "One Large Area BBS\r\nCATS.DAT\r\nKEL.DAT\r\nMLIST.TXT\r\nMLIST\r\nn\r\nn\r\nBLT1.TXT\r\nAD.TXT\r\n");
+            "Many Areas BBS\r\nCATS.DAT\r\nKEL.DAT\r\nMLIST.TXT\r\nMLIST\r\nz\r\nn\r\nBLT1.TXT\r\nAD.TXT\r\n");
+}
+
+// 40 categories, two of them over 700 files, one with a negative size.
+void writeManyAreas(const fs::path& dir) {
+  writeAreas(dir, 40, [](int c) { return c == 3 || c == 17 ? 900 : 1 + c % 7; }, 9);
+}
+
+// 30 categories, the third of 800 files (its sorter the large one), the
+// others of a few.
+void writeOneLargeArea(const fs::path& dir) {
+  writeAreas(dir, 30, [](int c) { return c == 2 ? 800 : 1 + c % 5; });
 }
 
 TEST(Jobs, SideBySideWritesWhatOneAtATimeWrites) {
@@ -158,13 +156,7 @@ TEST(Jobs, ASlowSortHoldsUpNoneOfTheCategoriesAfterIt) {
       EXPECT_EQ(readFile(theirs / "keep"), "mine");
       fs::remove_all(theirs);
     }
-    std::map<std::string, std::string> docs;
-    for (const auto& [name, bytes] : board.snapshot()) {
-      if (fs::exists(fs::path(scratch.path()) / name) || name.ends_with(".ZIP")) continue;
-      docs[name] = withoutStamp(bytes);
-    }
-    docs["(stderr)"] = o.err;
-    EXPECT_EQ(docs, one);
+    EXPECT_EQ(documentsMade(board, o, scratch.path()), one);
     EXPECT_TRUE(leftovers(board.snapshot()).empty());
     int most = 0;
     for (const std::string& n : linesOf(readFile(log / "counts"))) most = std::max(most, std::stoi(n));
